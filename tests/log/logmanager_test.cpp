@@ -1,0 +1,98 @@
+// The logging library and the log-statement templates.
+#include "log/logmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <limits>
+#include <string>
+
+#include "log/standin/testing.h"
+
+namespace {
+
+using Log::testing::Capture;
+
+TEST(LogStatement, OneStatementIsOneMessage) {
+  Capture capture;
+  Log::Singleton::Instance() << "a" << 1 << "b\n";
+  Log::Singleton::Instance() << Log::Error << "c" << std::endl;
+  ASSERT_EQ(capture.Messages().size(), 2u);
+  EXPECT_EQ(capture.Messages()[0].text, "a1b\n");
+  EXPECT_EQ(capture.Messages()[0].type, Log::Untyped);
+  EXPECT_EQ(capture.Messages()[1].text, "c\n");
+  EXPECT_EQ(capture.Messages()[1].type, Log::Error);
+}
+
+TEST(LogStatement, ValuesFormatAsTheyShould) {
+  Capture capture;
+  const std::string empty;
+  const char* const emptyC = "";
+  Log::Singleton::Instance() << -1;
+  Log::Singleton::Instance() << 0;
+  Log::Singleton::Instance() << std::size_t{0};
+  Log::Singleton::Instance() << std::numeric_limits<std::size_t>::max();
+  Log::Singleton::Instance() << empty;
+  Log::Singleton::Instance() << emptyC;
+  Log::Singleton::Instance() << 2.5;
+  const char* expected[] = {"-1", "0", "0", "18446744073709551615", "", "", "2.500000"};
+  ASSERT_EQ(capture.Messages().size(), 7u);
+  for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(capture.Messages()[i].text, expected[i]) << i;
+}
+
+// Records every Write, to see how a statement reaches the library.
+class RecordingStream : public Log::IStreamOperator,
+                        public std::enable_shared_from_this<RecordingStream> {
+ public:
+  std::shared_ptr<Log::IStreamOperator> Write(const std::string& text) override {
+    writes.push_back(text);
+    return shared_from_this();
+  }
+  std::vector<std::string> writes;
+};
+
+TEST(LogStatement, EachValueIsOneWriteFromFreshDefaults) {
+  auto stream = std::make_shared<RecordingStream>();
+  std::shared_ptr<Log::IStreamOperator> link = stream;
+  link << std::string() << 255 << 1.0 << "";
+  // Each value starts from a fresh stream: no setting of one value reaches the next.
+  EXPECT_EQ(stream->writes, (std::vector<std::string>{"", "255", "1.000000", ""}));
+}
+
+TEST(LogManager, RemovedHookReceivesNothing) {
+  Capture removed;
+  Capture kept;
+  Log::Singleton::Instance() << "one\n";
+  Log::Singleton::Instance().RemoveLogProc(&removed);
+  Log::Singleton::Instance() << "two\n";
+  EXPECT_EQ(removed.Text(), "one\n");
+  EXPECT_EQ(kept.Text(), "one\ntwo\n");
+}
+
+TEST(LogManager, HookMaskSelectsTypes) {
+  struct ErrorsOnly : Capture {
+    int GetMask() override { return 1 << Log::Error; }
+  } errors;
+  Log::Singleton::Instance() << Log::Warning << "w\n";
+  Log::Singleton::Instance() << "u\n";
+  Log::Singleton::Instance() << Log::Error << "e\n";
+  ASSERT_EQ(errors.Messages().size(), 1u);
+  EXPECT_EQ(errors.Messages()[0].text, "e\n");
+}
+
+TEST(LogManager, FormattedMessagesReachHooksWithTheirType) {
+  Capture capture;
+  Log::testing::LogFormatted(Log::Warning, "%d items\n", 3);
+  ASSERT_EQ(capture.Messages().size(), 1u);
+  EXPECT_EQ(capture.Messages()[0].type, Log::Warning);
+  EXPECT_EQ(capture.Messages()[0].text, "3 items\n");
+}
+
+TEST(LogManager, TextGoesVerbatimToTheOutput) {
+  ::testing::internal::CaptureStdout();
+  Log::Singleton::Instance() << Log::Error << "x" << 7 << std::endl;
+  Log::Singleton::Instance() << "\tplain\n";
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "x7\n\tplain\n");
+}
+
+}  // namespace
