@@ -1,0 +1,19 @@
+// The validation library: everything a host or a check author needs.
+//
+// A host creates one CValidationManager, registers checks for the pre-mount,
+// post-mount and un-mount stages, and runs the stages around its own mounting of a
+// database; see validation/validationmanager.h. A check derives from
+// IValidationPlugin (validation/validationplugin.h) and writes its findings with
+// log statements:
+//
+//   Log::Singleton::Instance() << Log::Error << "Invalid type\n";
+#ifndef KELVALIDATION_H_
+#define KELVALIDATION_H_
+
+#include "kel/kel.h"
+#include "log/logmanager.h"
+#include "validation/scopedlogerrorcounter.h"
+#include "validation/validationmanager.h"
+#include "validation/validationplugin.h"
+
+#endif  // KELVALIDATION_H_

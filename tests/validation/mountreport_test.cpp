@@ -1,0 +1,192 @@
+// The mount report, and the manager's lifecycle: Reset, destruction and copies.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testsupport.h"
+#include "validation/scriptedplugin.h"
+#include "validation/validationmanager.h"
+
+namespace {
+
+using kel4::CValidationManager;
+using testsupport::Script;
+using testsupport::ScriptedPlugin;
+
+const std::string kMount = "==============  KEL Validation Report: Mount  ===================\n";
+const std::string kOk = "---------------------          OK!          ---------------------\n\n";
+const std::string kFailed = "---------------------        FAILED!        ---------------------\n\n";
+const std::string kPreMount = "==============  KEL Validation Report: Pre-Mount  ===============\n";
+
+void LogError() { Log::Singleton::Instance() << Log::Error << "trouble\n"; }
+
+class MountReportTest : public testsupport::ReportTest {
+ protected:
+  int Deletions(const std::string& name) const {
+    return static_cast<int>(std::count(journal_.begin(), journal_.end(), name + ".deleted"));
+  }
+  ScriptedPlugin* Plugin(CValidationManager& manager, const std::string& name, int result = 0) {
+    Script script;
+    script.result = result;
+    return new ScriptedPlugin(&manager, name, script, &journal_);
+  }
+
+  std::vector<std::string> journal_;
+  CValidationManager manager_;
+};
+
+TEST_F(MountReportTest, VerdictCombinesTheHostsWithTheErrorsLoggedMeanwhile) {
+  struct Case {
+    const char* what;
+    bool logError;
+    bool mounted;
+    int result;
+  } const cases[] = {
+      {"nothing logged, mounted", false, true, 0},
+      {"an error logged, mounted", true, true, -1},
+      {"nothing logged, not mounted", false, false, -1},
+      {"an error logged, not mounted", true, false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    manager_.Reset();
+    log_.Clear();
+    manager_.NotifyBeginMount();
+    if (c.logError) LogError();
+    EXPECT_EQ(manager_.NotifyEndMount(c.mounted), c.result);
+    EXPECT_EQ(manager_.Failed(), c.result != 0);
+    const std::string verdict = c.result == 0 ? kOk : kFailed;
+    EXPECT_EQ(Report(), kMount + (c.logError ? "trouble\n" : "") + verdict);
+  }
+}
+
+TEST_F(MountReportTest, AFailedRunInsideTheMountFailsIt) {
+  manager_.AddPreMountValidation(Plugin(manager_, "A", -1));
+  manager_.NotifyBeginMount();
+  manager_.ValidatePreMount();
+  EXPECT_EQ(manager_.NotifyEndMount(true), -1);
+  EXPECT_EQ(Report(), kMount + kPreMount + "A: Does what A is told\n" + kFailed + kFailed);
+}
+
+TEST_F(MountReportTest, ErrorsAfterTheEndCountTowardsNoVerdict) {
+  manager_.NotifyBeginMount();
+  EXPECT_EQ(manager_.NotifyEndMount(true), 0);
+  LogError();
+  manager_.NotifyBeginMount();
+  EXPECT_EQ(manager_.NotifyEndMount(true), 0);
+  EXPECT_FALSE(manager_.Failed());
+}
+
+TEST_F(MountReportTest, ANewMountReportStartsFromZero) {
+  manager_.NotifyBeginMount();
+  LogError();
+  manager_.NotifyBeginMount();  // the open report is closed first
+  EXPECT_EQ(manager_.NotifyEndMount(true), 0);
+  EXPECT_FALSE(manager_.Failed());
+}
+
+TEST_F(MountReportTest, EndWithoutBeginLetsTheHostsVerdictStand) {
+  EXPECT_EQ(manager_.NotifyEndMount(true), 0);
+  EXPECT_EQ(Report(), kOk);
+  EXPECT_EQ(manager_.NotifyEndMount(false), -1);
+  EXPECT_TRUE(manager_.Failed());
+}
+
+TEST_F(MountReportTest, ResetDeletesEveryCheckOnceAndKeepsMaskAndCallbacks) {
+  manager_.AddPreMountValidation(Plugin(manager_, "A"));
+  manager_.AddPostMountValidation(Plugin(manager_, "B"));
+  manager_.AddUnMountValidation(Plugin(manager_, "C"));
+  manager_.AddPreMountValidation(nullptr);  // skipped by Reset
+  struct Counter {
+    int starts = 0;
+    void Start(int) { ++starts; }
+  } counter;
+  manager_.OnStart().Add(kel4::MakeCallback(&Counter::Start, &counter));
+  manager_.EnableProgressReporting(CValidationManager::PreMount);
+  manager_.NotifyBeginMount();
+  EXPECT_EQ(manager_.NotifyEndMount(false), -1);
+
+  manager_.NotifyBeginMount();
+  manager_.Reset();
+  EXPECT_EQ(journal_, (std::vector<std::string>{"A.deleted", "B.deleted", "C.deleted"}));
+  EXPECT_FALSE(manager_.Failed());
+  manager_.Reset();
+  EXPECT_EQ(journal_.size(), 3u);
+
+  // The mount report was closed: errors now reach no mount verdict.
+  LogError();
+  EXPECT_EQ(manager_.NotifyEndMount(true), 0);
+  // Empty lists; the mask and the host's callback are still in place.
+  log_.Clear();
+  EXPECT_EQ(manager_.ValidatePreMount(), 0);
+  EXPECT_EQ(Report(), kPreMount);
+  EXPECT_EQ(counter.starts, 1);
+}
+
+TEST_F(MountReportTest, DestructionDeletesEveryCheckOnce) {
+  {
+    CValidationManager manager;
+    manager.AddPreMountValidation(Plugin(manager, "A"));
+    manager.AddPreMountValidation(Plugin(manager, "B"));
+    manager.AddUnMountValidation(Plugin(manager, "C"));
+    manager.NotifyBeginMount();
+  }
+  EXPECT_EQ(journal_, (std::vector<std::string>{"A.deleted", "B.deleted", "C.deleted"}));
+}
+
+// Copies share the checks and the mount report: the last manager to let go of one
+// deletes it (the sanitizer build catches a double deletion or a leak).
+TEST_F(MountReportTest, CopiesShareChecksUntilTheLastLetsGo) {
+  auto original = std::make_unique<CValidationManager>();
+  original->AddPreMountValidation(Plugin(*original, "A", -1));
+  CValidationManager copy(*original);
+  EXPECT_EQ(copy.ValidatePreMount(), -1);
+  EXPECT_TRUE(copy.Failed());
+
+  original.reset();
+  EXPECT_EQ(Deletions("A"), 0);
+  log_.Clear();
+  EXPECT_EQ(copy.ValidatePreMount(), -1);  // still runs the shared check
+  EXPECT_EQ(Report(), kPreMount + "A: Does what A is told\n" + kFailed);
+  copy.Reset();
+  EXPECT_EQ(Deletions("A"), 1);
+}
+
+TEST_F(MountReportTest, AssignmentLetsGoOfTheTargetsChecks) {
+  CValidationManager source;
+  source.AddPreMountValidation(Plugin(source, "S"));
+  CValidationManager target;
+  target.AddPreMountValidation(Plugin(target, "T"));
+  target.AddUnMountValidation(Plugin(target, "U"));
+
+  target = source;
+  EXPECT_EQ(Deletions("T"), 1);
+  EXPECT_EQ(Deletions("U"), 1);
+  EXPECT_EQ(Deletions("S"), 0);
+  target = target;
+  source.Reset();
+  EXPECT_EQ(Deletions("S"), 0);
+  target.Reset();
+  EXPECT_EQ(Deletions("S"), 1);
+}
+
+TEST_F(MountReportTest, ACopyKeepsCountingForItsOwnMountVerdict) {
+  auto original = std::make_unique<CValidationManager>();
+  original->NotifyBeginMount();
+  CValidationManager copy(*original);
+  EXPECT_EQ(original->NotifyEndMount(true), 0);
+  LogError();
+  EXPECT_EQ(copy.NotifyEndMount(true), -1);
+
+  // A target's own open mount report is let go by assignment.
+  CValidationManager target;
+  target.NotifyBeginMount();
+  target = *original;
+  LogError();
+  EXPECT_EQ(target.NotifyEndMount(true), 0);
+}
+
+}  // namespace

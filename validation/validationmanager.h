@@ -1,0 +1,121 @@
+// CValidationManager: validates a database at three moments, before mounting
+// (pre-mount), after mounting (post-mount) and when unmounting (un-mount).
+//
+// The host registers checks (IValidationPlugin) for each stage and runs a stage; the
+// run writes its section of the report through the logging library, calls the checks
+// in registration order, and returns 0 when it passed. Any failed run, and any failed
+// mount report, sets the sticky Failed() flag until Reset.
+//
+// NotifyBeginMount and NotifyEndMount frame the host's own mounting in the report:
+// every Error message logged in between, by anyone (runs included), fails the mount
+// verdict.
+//
+// Ownership: the manager owns the checks registered with it, and its open mount
+// report. Copies of a manager share them: a check or mount report held by several
+// managers is deleted by the last of them that lets go of it (Reset, NotifyEndMount
+// for the mount report, assignment, destruction), so nothing is deleted twice or
+// leaked. During a run the manager holds the run's data-model instance and manager
+// (GetKELInstance, GetManager); between runs they are null unless the host sets them.
+//
+// Everything runs on the host's thread; runs do not nest.
+#ifndef VALIDATION_VALIDATIONMANAGER_H_
+#define VALIDATION_VALIDATIONMANAGER_H_
+
+#include <memory>
+#include <vector>
+
+#include "kel/base/cvector.h"
+#include "kel/base/event.h"
+#include "kel/base/kelptr.h"
+#include "kel/datamodelmgr.h"
+#include "kel/kelhandle.h"
+#include "kel/kelinstance.h"
+#include "validation/export.h"
+#include "validation/notifiesprogress.h"
+#include "validation/scopedlogerrorcounter.h"
+#include "validation/validationplugin.h"
+
+namespace kel4 {
+
+class KELVALIDATION_API CValidationManager final : public iNotifiesProgress {
+ public:
+  // Stage bits; a progress mask is an OR of them.
+  enum ValidationStage { PreMount = 1, PostMount = 2, UnMount = 4 };
+
+  CValidationManager();
+  CValidationManager(const CValidationManager& other);
+  CValidationManager& operator=(const CValidationManager& other);
+  ~CValidationManager();
+
+  // Register plugin (made with new, not null, registered once) for a stage.
+  void AddPreMountValidation(IValidationPlugin* plugin);
+  void AddPostMountValidation(IValidationPlugin* plugin);
+  void AddUnMountValidation(IValidationPlugin* plugin);
+
+  // Runs of the stages in mask report progress through the events; 0 turns it off.
+  void EnableProgressReporting(ValidationStage mask);
+
+  // One run of a stage: 0 when it passed; else -1 or the first non-zero result of a
+  // check. A pre-mount run has no instance.
+  int ValidatePreMount();
+  int ValidatePostMount(KELPtr<IKELInstance> instance);
+  int ValidateUnMount(KELPtr<IKELInstance> instance);
+
+  // Opens the mount report: its banner, and a count of every Error logged from now.
+  void NotifyBeginMount();
+  // Closes it with the host's verdict on its mount: OK (0) when mounted is true and
+  // nothing was counted, else FAILED (-1).
+  int NotifyEndMount(bool mounted);
+
+  // Whether any run or mount report failed since construction or Reset.
+  bool Failed() const;
+  // Lets go of every check and of the open mount report, and clears Failed(). The
+  // progress mask and the events' callbacks stay.
+  void Reset();
+
+  // Writes the dump block of one database object to the report.
+  void DumpDBObjectInfo(KELHandle<IDbObject>& object);
+
+  KELPtr<IDataModelMgr>& GetManager();
+  KELPtr<IKELInstance>& GetKELInstance();
+
+  iEvent<int>& OnStart() override;
+  iEvent<int>& OnProgress() override;
+  iEvent<void>& OnError() override;
+  iEvent<void>& OnEnd() override;
+
+ private:
+  using PluginList = CVector<IValidationPlugin*>;
+  // The shares of ownership of one stage's checks, parallel to its list.
+  using Owners = std::vector<std::shared_ptr<IValidationPlugin>>;
+
+  static void Register(PluginList& list, Owners& owners, IValidationPlugin* plugin);
+  static void Release(PluginList& list, Owners& owners);
+
+  int Validate(const CVector<IValidationPlugin*>& plugins, KELPtr<IKELInstance> instance,
+               ValidationStage stage);
+  void OnPluginProgress(int units);
+
+  PluginList preMount_;
+  PluginList postMount_;
+  PluginList unMount_;
+  KELPtr<IDataModelMgr> dataModelMgr_;
+  KELPtr<IKELInstance> instance_;
+  std::shared_ptr<ScopedLogErrorCounter> mountCounter_;
+  bool failed_ = false;
+  ValidationStage progressMask_ = ValidationStage(0);
+  int taskTotal_ = 0;
+  int pluginTasksDone_ = 0;
+  int tasksDone_ = 0;
+  Event<int> onStart_;
+  Event<void> onError_;
+  Event<void> onEnd_;
+  Event<int> onProgress_;
+  Owners preMountOwners_;
+  Owners postMountOwners_;
+  Owners unMountOwners_;
+};
+
+}  // namespace kel4
+
+#endif  // VALIDATION_VALIDATIONMANAGER_H_
