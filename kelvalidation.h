@@ -1,6 +1,6 @@
 // The validation library: everything a host or a check author needs.
 //
-// A host creates one CValidationManager, registers checks for the pre-mount,
+// A host creates one CValidationManager, registers checks (checks/) for the pre-mount,
 // post-mount and un-mount stages, and runs the stages around its own mounting of a
 // database; see validation/validationmanager.h. A check derives from
 // IValidationPlugin (validation/validationplugin.h) and writes its findings with
@@ -10,6 +10,16 @@
 #ifndef KELVALIDATION_H_
 #define KELVALIDATION_H_
 
+#include "checks/chkdumpall.h"
+#include "checks/chkkeltermination.h"
+#include "checks/chkmetadataload.h"
+#include "checks/chkmetadataowner.h"
+#include "checks/chkmigration.h"
+#include "checks/chkstats.h"
+#include "checks/chktypeload.h"
+#include "checks/chkunloadall.h"
+#include "checks/chkvalueload.h"
+#include "checks/chkvaluetype.h"
 #include "kel/kel.h"
 #include "log/logmanager.h"
 #include "validation/scopedlogerrorcounter.h"
