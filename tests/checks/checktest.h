@@ -70,11 +70,16 @@ class CheckTest : public ReportTest {
     return kel4::KELHandle<kel4::IDbObject>(index, kel4::standin::InstanceNumber(Instance())).IsLoaded();
   }
 
-  // Registers check for the post-mount stage and records the progress it reports.
+  // Registers check for the post-mount (or un-mount) stage and records the progress
+  // it reports.
   template <class Check>
-  Check* Register(Check* check) {
+  Check* Register(Check* check, bool unMount = false) {
     check->OnProgress().Add(kel4::MakeCallback(&CheckTest::Record, this));
-    manager_.AddPostMountValidation(check);
+    if (unMount) {
+      manager_.AddUnMountValidation(check);
+    } else {
+      manager_.AddPostMountValidation(check);
+    }
     return check;
   }
 
