@@ -30,6 +30,8 @@ const LoadCheck kChecks[] = {
      [](kel4::CValidationManager* m) { return new kel4::CChkMetaDataLoad(m); }},
 };
 
+void PrintTo(const LoadCheck& check, std::ostream* out) { *out << check.name; }
+
 class LoadCheckTest : public testsupport::CheckTest,
                       public ::testing::WithParamInterface<LoadCheck> {
  protected:
@@ -99,8 +101,10 @@ TEST_P(LoadCheckTest, WithoutAVolatileSourceObjectsWithoutSourceCountAsVolatile)
   EXPECT_TRUE(IsLoaded(filed));
 }
 
-TEST_P(LoadCheckTest, AnInvalidValueTypeIsReportedAndDumpedEvenWhenVolatile) {
-  if (check().kind == ObjectKind::kType) GTEST_SKIP() << "type assets name no value type";
+// The checks of objects that name a value type.
+class ValueTypedLoadCheckTest : public LoadCheckTest {};
+
+TEST_P(ValueTypedLoadCheckTest, AnInvalidValueTypeIsReportedAndDumpedEvenWhenVolatile) {
   const int a = Object("a"), bad = Object("bad", 1, false), c = Object("c");
   const std::string dump = Dump(bad);
   kel4::IValidationPlugin* plugin = Make();
@@ -167,7 +171,10 @@ TEST_P(LoadCheckTest, AFailingDumpEndsTheCheckAtOnce) {
   EXPECT_FALSE(IsLoaded(b));
 }
 
-INSTANTIATE_TEST_SUITE_P(, LoadCheckTest, ::testing::ValuesIn(kChecks),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::string Name(const ::testing::TestParamInfo<LoadCheck>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(, LoadCheckTest, ::testing::ValuesIn(kChecks), Name);
+INSTANTIATE_TEST_SUITE_P(, ValueTypedLoadCheckTest,
+                         ::testing::ValuesIn(std::begin(kChecks) + 1, std::end(kChecks)), Name);
 
 }  // namespace
