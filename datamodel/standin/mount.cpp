@@ -1,0 +1,266 @@
+// Reading a project file and its data files into a database.
+#include "datamodel/standin/mount.h"
+
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "datamodel/standin/database.h"
+
+namespace kel4 {
+namespace standin {
+namespace {
+
+namespace xml = xercesc;
+
+std::string Utf8(const XMLCh* text, XMLSize_t length) {
+  if (text == nullptr || length == 0) return std::string();
+  const xml::TranscodeToStr utf8(text, length, "UTF-8");
+  return std::string(reinterpret_cast<const char*>(utf8.str()), utf8.length());
+}
+
+std::string Utf8(const XMLCh* text) {
+  return text == nullptr ? std::string() : Utf8(text, xml::XMLString::stringLen(text));
+}
+
+std::string Attribute(const xml::Attributes& attributes, const char* name) {
+  XMLCh* wide = xml::XMLString::transcode(name);
+  const XMLCh* value = attributes.getValue(wide);
+  xml::XMLString::release(&wide);
+  return Utf8(value);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecoded(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+        HexDigit(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// Parse problems end the parse of a file.
+class StopAtErrors : public xml::DefaultHandler {
+ public:
+  void error(const xml::SAXParseException& e) override { throw e; }
+  void fatalError(const xml::SAXParseException& e) override { throw e; }
+};
+
+// Collects the decoded URIs of a project file.
+class ProjectReader : public StopAtErrors {
+ public:
+  void startElement(const XMLCh*, const XMLCh*, const XMLCh* qname,
+                    const xml::Attributes& attributes) override {
+    ++depth_;
+    if (uriDepth_ > 0 && depth_ == uriDepth_ + 1 && !childSeen_) {
+      childSeen_ = true;
+      capturing_ = true;
+      text_.clear();
+    } else if (uriDepth_ == 0 && Utf8(qname) == "attrVal" && Attribute(attributes, "name") == "uri") {
+      uriDepth_ = depth_;
+      childSeen_ = false;
+    }
+  }
+  void characters(const XMLCh* chars, const XMLSize_t length) override {
+    if (capturing_) text_ += Utf8(chars, length);
+  }
+  void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override {
+    if (capturing_ && depth_ == uriDepth_ + 1) {
+      capturing_ = false;
+      uris.push_back(PercentDecoded(text_));
+    }
+    if (depth_ == uriDepth_) uriDepth_ = 0;
+    --depth_;
+  }
+
+  std::vector<std::string> uris;
+
+ private:
+  int depth_ = 0;
+  int uriDepth_ = 0;  // depth of the open URI entry; 0: none
+  bool childSeen_ = false;
+  bool capturing_ = false;
+  std::string text_;
+};
+
+// One object as a data file writes it, before its references are resolved.
+struct Written {
+  ObjectSpec object;
+  std::string type;
+  std::string owner;
+};
+
+// Collects the objects of one data file.
+class DataFileReader : public StopAtErrors {
+ public:
+  void setDocumentLocator(const xml::Locator* const locator) override { locator_ = locator; }
+
+  void startElement(const XMLCh*, const XMLCh*, const XMLCh* qname,
+                    const xml::Attributes& attributes) override {
+    ++depth_;
+    const std::string name = Utf8(qname);
+    if (depth_ == 1) {
+      if (name != "kel") throw std::runtime_error("the root element is not kel");
+      return;
+    }
+    if (depth_ != 2) return;
+    Written w;
+    if (name == "type") {
+      w.object.kind = ObjectKind::kType;
+    } else if (name == "value") {
+      w.object.kind = ObjectKind::kValue;
+    } else if (name == "metadata") {
+      w.object.kind = ObjectKind::kMetaData;
+    } else {
+      throw std::runtime_error("unknown object element " + name);
+    }
+    if (!TovUID::Parse(Attribute(attributes, "id"), &w.object.id)) {
+      throw std::runtime_error("an object without a valid id");
+    }
+    const std::string version = Attribute(attributes, "version");
+    if (!version.empty() && !TovUID::Parse(version, &w.object.version)) {
+      throw std::runtime_error("an object with an invalid version");
+    }
+    w.object.name = Attribute(attributes, "name");
+    w.object.uri = Attribute(attributes, "uri");
+    const std::string latest = Attribute(attributes, "latest");
+    w.object.usesLatestType = latest != "false" && latest != "0";
+    w.object.line = locator_ == nullptr ? 0 : static_cast<int>(locator_->getLineNumber());
+    w.type = Attribute(attributes, "type");
+    w.owner = Attribute(attributes, "owner");
+    objects.push_back(w);
+  }
+  void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override { --depth_; }
+
+  std::vector<Written> objects;
+
+ private:
+  const xml::Locator* locator_ = nullptr;
+  int depth_ = 0;
+};
+
+// Parses path with handler; false, with the reason in problem, when it cannot.
+bool Parse(const std::string& path, StopAtErrors& handler, std::string* problem) {
+  std::unique_ptr<xml::SAX2XMLReader> reader(xml::XMLReaderFactory::createXMLReader());
+  reader->setFeature(xml::XMLUni::fgSAX2CoreNameSpaces, false);
+  reader->setFeature(xml::XMLUni::fgXercesLoadExternalDTD, false);
+  reader->setContentHandler(&handler);
+  reader->setErrorHandler(&handler);
+  try {
+    reader->parse(path.c_str());
+    return true;
+  } catch (const xml::SAXParseException& e) {
+    *problem = path + ", line " + std::to_string(e.getLineNumber()) + ": " + Utf8(e.getMessage());
+  } catch (const xml::XMLException& e) {
+    *problem = path + ": " + Utf8(e.getMessage());
+  } catch (const std::exception& e) {
+    *problem = path + ": " + e.what();
+  }
+  return false;
+}
+
+std::string Folder(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Initialises the XML library for the length of a mount.
+class XmlLibrary {
+ public:
+  XmlLibrary() { xml::XMLPlatformUtils::Initialize(); }
+  ~XmlLibrary() { xml::XMLPlatformUtils::Terminate(); }
+};
+
+}  // namespace
+
+MountResult Mount(const std::string& projectPath, bool migrate) {
+  MountResult result;
+  XmlLibrary library;
+
+  ProjectReader project;
+  std::string problem;
+  if (!Parse(projectPath, project, &problem)) {
+    result.problems.push_back(problem);
+    return result;
+  }
+
+  DatabaseSpec spec;
+  spec.sources = {{projectPath, true, {}}, {"Volatile", false, {}}};
+  spec.volatileSource = 1;
+  spec.migrationEnabled = migrate;
+  result.mounted = true;
+
+  std::vector<Written> written;
+  for (const std::string& uri : project.uris) {
+    const std::string path = !uri.empty() && uri[0] == '/' ? uri : Folder(projectPath) + uri;
+    spec.sources[0].files.push_back(path);
+    DataFileReader file;
+    if (!Parse(path, file, &problem)) {
+      result.problems.push_back(problem);
+      result.mounted = false;
+      continue;
+    }
+    written.insert(written.end(), file.objects.begin(), file.objects.end());
+  }
+
+  // Resolve the references by id; an unknown id names nothing.
+  std::map<std::string, int> byId;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    byId.emplace(written[i].object.id.ToString(), static_cast<int>(i));
+  }
+  auto resolve = [&](const std::string& id) {
+    TovUID uid;
+    if (!TovUID::Parse(id, &uid)) return -1;
+    const auto found = byId.find(uid.ToString());
+    return found == byId.end() ? -1 : found->second;
+  };
+  for (Written& w : written) {
+    ObjectSpec& o = w.object;
+    o.source = 0;
+    if (o.kind == ObjectKind::kType) {
+      o.runtimeType = o.id;
+    } else {
+      o.valueType = resolve(w.type);
+      TovUID::Parse(w.type, &o.runtimeType);
+    }
+    if (o.kind == ObjectKind::kMetaData) o.owner = resolve(w.owner);
+  }
+  for (Written& w : written) spec.objects.push_back(w.object);
+
+  // Migration brings every object whose type is known to the type's latest version.
+  if (migrate) {
+    for (ObjectSpec& o : spec.objects) {
+      const bool typed = o.kind == ObjectKind::kType ||
+                         (o.valueType >= 0 && spec.objects[o.valueType].kind == ObjectKind::kType);
+      if (!o.usesLatestType && typed) o.usesLatestType = true;
+    }
+  }
+
+  result.instance = CreateInstance(spec);
+  return result;
+}
+
+}  // namespace standin
+}  // namespace kel4

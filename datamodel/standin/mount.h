@@ -1,0 +1,44 @@
+// Mounting a database from files.
+//
+// A project file is XML; each of its URI entries (an element "attrVal" whose
+// attribute "name" is "uri", holding the URI as the text of its first child element)
+// names one data file, percent-decoded, relative to the project file's folder.
+//
+// A data file is XML: a root element "kel" holding one element per object, "type",
+// "value" or "metadata", with the attributes "id", "name", "uri"; "type" (the id of
+// the object's type asset) on values and metadata; "owner" (the id of the asset it
+// belongs to) on metadata; and, on any object, "version" and latest="false" (the
+// object does not use its type's latest version). Ids read
+// "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}". A reference to an id that no object has,
+// or to an object of the wrong kind, is an invalid handle.
+//
+// All data files form one multi-file data source, named after the project file; the
+// line of an object is the line on which its start tag ends. The instance also has
+// an empty volatile data source. With migration, every object that does not use its type's
+// latest version and names a valid type is migrated.
+#ifndef DATAMODEL_STANDIN_MOUNT_H_
+#define DATAMODEL_STANDIN_MOUNT_H_
+
+#include <string>
+#include <vector>
+
+#include "kel/kel.h"
+
+namespace kel4 {
+namespace standin {
+
+struct MountResult {
+  // Null when the project file could not be read.
+  KELPtr<IKELInstance> instance;
+  // True when the project file and every data file were read whole.
+  bool mounted = false;
+  // One line for each file that could not be read, and why.
+  std::vector<std::string> problems;
+};
+
+KEL4_API MountResult Mount(const std::string& projectPath, bool migrate);
+
+}  // namespace standin
+}  // namespace kel4
+
+#endif  // DATAMODEL_STANDIN_MOUNT_H_
