@@ -11,10 +11,12 @@
 #define KELVALIDATION_H_
 
 #include "checks/chkdumpall.h"
+#include "checks/chkkelfiles.h"
 #include "checks/chkkeltermination.h"
 #include "checks/chkmetadataload.h"
 #include "checks/chkmetadataowner.h"
 #include "checks/chkmigration.h"
+#include "checks/chkproject.h"
 #include "checks/chkstats.h"
 #include "checks/chktypeload.h"
 #include "checks/chkunloadall.h"

@@ -31,6 +31,7 @@ class CVector {
     if (this == &source) return *this;
     T* const fresh = Allocate(source.capacity_);
     DestroyAll();
+    count_ = 0;
     Free(items_);
     items_ = fresh;
     capacity_ = source.capacity_;

@@ -1,0 +1,60 @@
+// RetryingFileMgr: the XML library's file manager with retried opens.
+//
+// Xerces-C opens, reads and closes files through one file manager,
+// XMLPlatformUtils::fgFileMgr, which it creates at its first initialisation and
+// deletes at its last termination. A RetryingFileMgr takes the place of that manager
+// and owns the one it replaces: it hands every call to it unchanged, except that an
+// open by name that fails is retried (OpenWithRetries, openwithretries.h). Deleting
+// it deletes the wrapped manager, so the library's own deletion at its last
+// termination frees both.
+//
+// Internal to the XML support: XMLPlatformGuard installs it.
+#ifndef CHECKS_XML_RETRYINGFILEMGR_H_
+#define CHECKS_XML_RETRYINGFILEMGR_H_
+
+#include <xercesc/util/XMLFileMgr.hpp>
+
+namespace kel4 {
+
+class RetryingFileMgr final : public xercesc::XMLFileMgr {
+ public:
+  // Wraps wrapped (not null), which it owns from now on.
+  explicit RetryingFileMgr(xercesc::XMLFileMgr* wrapped);
+  ~RetryingFileMgr() override;
+
+  RetryingFileMgr(const RetryingFileMgr&) = delete;
+  RetryingFileMgr& operator=(const RetryingFileMgr&) = delete;
+
+  // Puts a RetryingFileMgr in front of the library's file manager unless the
+  // manager is one already, or there is none. Call only while the library is
+  // initialised.
+  static void InstallIfAbsent();
+
+  // Open by name, each overload retrying a failed open of the wrapped manager's
+  // same overload; a handle, or null when no attempt opened the file.
+  xercesc::FileHandle fileOpen(const XMLCh* path, bool toWrite,
+                               xercesc::MemoryManager* const manager) override;
+  xercesc::FileHandle fileOpen(const char* path, bool toWrite,
+                               xercesc::MemoryManager* const manager) override;
+
+  // The rest is the wrapped manager's.
+  xercesc::FileHandle openStdIn(xercesc::MemoryManager* const manager) override;
+  void fileClose(xercesc::FileHandle file, xercesc::MemoryManager* const manager) override;
+  void fileReset(xercesc::FileHandle file, xercesc::MemoryManager* const manager) override;
+  XMLFilePos curPos(xercesc::FileHandle file, xercesc::MemoryManager* const manager) override;
+  XMLFilePos fileSize(xercesc::FileHandle file, xercesc::MemoryManager* const manager) override;
+  XMLSize_t fileRead(xercesc::FileHandle file, XMLSize_t byteCount, XMLByte* buffer,
+                     xercesc::MemoryManager* const manager) override;
+  void fileWrite(xercesc::FileHandle file, XMLSize_t byteCount, const XMLByte* buffer,
+                 xercesc::MemoryManager* const manager) override;
+  XMLCh* getFullPath(const XMLCh* const srcPath, xercesc::MemoryManager* const manager) override;
+  XMLCh* getCurrentDirectory(xercesc::MemoryManager* const manager) override;
+  bool isRelative(const XMLCh* const toCheck, xercesc::MemoryManager* const manager) override;
+
+ private:
+  xercesc::XMLFileMgr* const wrapped_;
+};
+
+}  // namespace kel4
+
+#endif  // CHECKS_XML_RETRYINGFILEMGR_H_

@@ -1,0 +1,185 @@
+// The data-file check run by a validation manager: the files of the multi-file data
+// sources, their verdicts, report lines, result and progress.
+#include "checks/chkkelfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "datamodel/standin/database.h"
+#include "datamodel/standin/testing.h"
+#include "testsupport.h"
+#include "validation/validationmanager.h"
+#include "xml/xmltestsupport.h"
+
+namespace {
+
+using kel4::CValidationManager;
+using kel4::standin::SourceSpec;
+using testsupport::TypedLines;
+using testsupport::XmlData;
+using Lines = std::vector<std::string>;
+
+const std::string kBanner = "==============  KEL Validation Report: Post-Mount  ==============\n";
+const std::string kCheckLine =
+    "ChkKELFiles: Checks that all the KEL files in the database validate against the schema\n";
+const std::string kOk = "---------------------          OK!          ---------------------\n\n";
+const std::string kFailed =
+    "E: ---------------------        FAILED!        ---------------------\n\n";
+const std::string kSyntaxOnly = "W: XSD schema file not specified; validating XML syntax only\n";
+
+std::string FailedLine(const char* file, bool schema) {
+  return "E: ************* Error: File " + XmlData(file) + " failed to validate" +
+         (schema ? " to the schema" : "") + "\n\n";
+}
+
+// Fixture files of a multi-file data source.
+SourceSpec Files(const std::string& name, const std::vector<const char*>& files) {
+  SourceSpec source{name, true, {}};
+  for (const char* file : files) source.files.push_back(XmlData(file));
+  return source;
+}
+
+// Runs one CChkKELFiles in a post-mount run with progress reported, recording the
+// check's own progress and the manager's events.
+class ChkKELFilesTest : public testsupport::ReportTest {
+ protected:
+  void TearDown() override {
+    manager_.Reset();
+    ReportTest::TearDown();
+  }
+
+  int Run(const std::vector<SourceSpec>& sources, const char* schema, bool hasManager = true) {
+    kel4::standin::DatabaseSpec spec;
+    spec.sources = sources;
+    spec.hasManager = hasManager;
+    const std::string schemaPath = schema == nullptr || *schema == '\0' ? "" : XmlData(schema);
+    check_ = new kel4::CChkKELFiles(&manager_, schema == nullptr ? nullptr : schemaPath.c_str());
+    check_->OnProgress().Add(kel4::MakeCallback(&ChkKELFilesTest::Fired, this));
+    manager_.AddPostMountValidation(check_);
+    manager_.EnableProgressReporting(CValidationManager::PostMount);
+    manager_.OnStart().Add(kel4::MakeCallback(&ChkKELFilesTest::Start, this));
+    manager_.OnProgress().Add(kel4::MakeCallback(&ChkKELFilesTest::Progress, this));
+    return manager_.ValidatePostMount(kel4::standin::CreateInstance(spec));
+  }
+
+  void Fired(int units) {
+    fired_.push_back(units);
+    if (static_cast<int>(fired_.size()) == throwAtFire_) throw 35;
+  }
+  void Start(int total) { events_.push_back("start " + std::to_string(total)); }
+  void Progress(int done) { events_.push_back("progress " + std::to_string(done)); }
+
+  CValidationManager manager_;
+  kel4::CChkKELFiles* check_ = nullptr;  // owned by manager_
+  int throwAtFire_ = 0;                  // the check's progress fire that throws; 0: none
+  std::vector<int> fired_;
+  std::vector<std::string> events_;
+};
+
+TEST_F(ChkKELFilesTest, EveryFileOfEveryMultiFileSourceIsCheckedForSyntax) {
+  const int result =
+      Run({Files("A", {"valid.xml", "malformed.xml"}), SourceSpec{"Plain", false, {"x.xml"}},
+           Files("B", {"warning.xml", "schemainvalid.xml", "valid.xml"})},
+          nullptr);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(TypedLines(Messages()),
+            (Lines{kBanner, kCheckLine, kSyntaxOnly,
+                   "File " + XmlData("malformed.xml") +
+                       ", line 4 : input ended before all started tags were ended; last tag "
+                       "started is 'data'\n",
+                   FailedLine("malformed.xml", false),
+                   "File " + XmlData("warning.xml") +
+                       ", line 4 : attribute 'size' has already been declared for element "
+                       "'data'\n",
+                   FailedLine("warning.xml", false), kFailed}));
+  EXPECT_EQ(fired_, (std::vector<int>(5, 35)));
+  EXPECT_EQ(events_, (Lines{"start 175", "progress 35", "progress 70", "progress 105",
+                            "progress 140", "progress 175"}));
+}
+
+TEST_F(ChkKELFilesTest, WithASchemaEveryFileIsValidatedAgainstIt) {
+  struct Case {
+    std::vector<const char*> files;
+    Lines lines;  // between the check's line and its verdict
+    int result;
+  };
+  const std::string missing = XmlData("missing.xml");
+  const Case cases[] = {
+      {{"valid.xml", "selfnamed.xml"}, {}, 0},
+      {{"schemainvalid.xml", "missing.xml", "valid.xml"},
+       {"File " + XmlData("schemainvalid.xml") +
+            ", line 4 : no declaration found for element 'pipe'\n",
+        "File " + XmlData("schemainvalid.xml") +
+            ", line 5 : element 'pipe' is not allowed for content model '(item+)'\n",
+        FailedLine("schemainvalid.xml", true),
+        "File , line 0 : unable to open primary document entity '" + missing + "'\n",
+        FailedLine("missing.xml", true)},
+       -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files.front());
+    manager_.Reset();
+    log_.Clear();
+    fired_.clear();
+    events_.clear();
+    EXPECT_EQ(Run({Files("A", c.files)}, "schema.xsd"), c.result);
+    Lines expected = {kBanner, kCheckLine};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    expected.push_back(c.result == 0 ? kOk : kFailed);
+    EXPECT_EQ(TypedLines(Messages()), expected);
+    EXPECT_EQ(fired_, std::vector<int>(c.files.size(), 35));
+  }
+}
+
+TEST_F(ChkKELFilesTest, WithoutMultiFileSourcesThereIsNothingToCheck) {
+  EXPECT_EQ(Run({SourceSpec{"Plain", false, {"x.xml"}}}, ""), 0);
+  EXPECT_EQ(TypedLines(Messages()), (Lines{kBanner, kCheckLine, kSyntaxOnly, kOk}));
+  EXPECT_EQ(events_, Lines{"start 0"});
+}
+
+TEST_F(ChkKELFilesTest, AWalkCutShortFailsTheCheck) {
+  // The third file's progress throws: the last two files are never validated, the
+  // fourth of them malformed.
+  throwAtFire_ = 3;
+  EXPECT_EQ(Run({Files("A", {"valid.xml", "valid.xml", "valid.xml", "malformed.xml", "valid.xml"})},
+                nullptr),
+            -1);
+  EXPECT_EQ(TypedLines(Messages()), (Lines{kBanner, kCheckLine, kSyntaxOnly, kFailed}));
+  EXPECT_EQ(fired_, (std::vector<int>{35, 35, 35}));
+  // The manager tops up what the check left unreported.
+  EXPECT_EQ(events_, (Lines{"start 175", "progress 35", "progress 70", "progress 175"}));
+}
+
+TEST_F(ChkKELFilesTest, WithoutADataModelManagerTheRunFails) {
+  EXPECT_EQ(Run({Files("A", {"valid.xml"})}, nullptr, /*hasManager=*/false), -1);
+  EXPECT_EQ(TypedLines(Messages()), (Lines{kBanner, kFailed}));
+}
+
+TEST_F(ChkKELFilesTest, AListingThatFailsPartWayIsForgottenAfterTheRun) {
+  kel4::testing::FailCall("IMultiFileDataSource::GetFileNames", 2);
+  EXPECT_EQ(Run({Files("A", {"valid.xml"}), Files("B", {"valid.xml"})}, nullptr), -1);
+  EXPECT_EQ(TypedLines(Messages()), (Lines{kBanner, kFailed}));
+  EXPECT_EQ(check_->GetTaskCount(), 0);
+}
+
+TEST_F(ChkKELFilesTest, EachListingAppends) {
+  kel4::standin::DatabaseSpec spec;
+  spec.sources = {Files("A", {"valid.xml", "warning.xml"})};
+  const kel4::KELPtr<kel4::IKELInstance> instance = kel4::standin::CreateInstance(spec);
+  manager_.GetManager() = kel4::IDataModelMgr::GetMgr(instance);
+  kel4::CChkKELFiles check(&manager_, nullptr);
+  check.PreValidate();
+  check.PreValidate();
+  EXPECT_EQ(check.GetTaskCount(), 4 * 35);
+  EXPECT_EQ(check.Validate(), -1);
+  const Lines lines = TypedLines(Messages());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), FailedLine("warning.xml", false)), 2);
+  check.PostValidate();
+  EXPECT_EQ(check.GetTaskCount(), 0);
+  manager_.GetManager().Reset(nullptr);
+}
+
+}  // namespace

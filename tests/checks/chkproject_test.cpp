@@ -1,0 +1,151 @@
+// The project-file check run by a validation manager: report lines, result and
+// progress for each kind of project file.
+#include "checks/chkproject.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "testsupport.h"
+#include "validation/validationmanager.h"
+#include "xml/xmltestsupport.h"
+
+namespace {
+
+using kel4::CValidationManager;
+using testsupport::TypedLines;
+using testsupport::XmlData;
+using Lines = std::vector<std::string>;
+
+const std::string kBanner = "==============  KEL Validation Report: Pre-Mount  ===============\n";
+const std::string kCheckLine =
+    "ChkProject: Checks that the project file exists, can be accessed and validates against "
+    "the schema\n";
+const std::string kOk = "---------------------          OK!          ---------------------\n\n";
+const std::string kFailed =
+    "E: ---------------------        FAILED!        ---------------------\n\n";
+const std::string kSyntaxOnly = "W: XSD schema file not specified; validating XML syntax only\n";
+
+// Records what a run reports: the check's own progress and the manager's events.
+class ProgressLog {
+ public:
+  ProgressLog(CValidationManager& manager, kel4::IValidationPlugin& check) {
+    check.OnProgress().Add(kel4::MakeCallback(&ProgressLog::Fired, this));
+    manager.OnStart().Add(kel4::MakeCallback(&ProgressLog::Start, this));
+    manager.OnProgress().Add(kel4::MakeCallback(&ProgressLog::Progress, this));
+    manager.OnEnd().Add(kel4::MakeCallback(&ProgressLog::End, this));
+  }
+  void Fired(int units) { fired.push_back(units); }
+  void Start(int total) { events.push_back("start " + std::to_string(total)); }
+  void Progress(int done) { events.push_back("progress " + std::to_string(done)); }
+  void End() { events.push_back("end"); }
+
+  std::vector<int> fired;
+  std::vector<std::string> events;
+};
+
+class ChkProjectTest : public testsupport::ReportTest {};
+
+struct Case {
+  const char* project;
+  const char* schema;
+  Lines lines;  // after the check's own line; "<file>" stands for the project path
+  int result;
+};
+
+std::string WithPath(std::string line, const std::string& path) {
+  const std::string marker = "<file>";
+  for (std::size_t at; (at = line.find(marker)) != std::string::npos;) {
+    line.replace(at, marker.size(), path);
+  }
+  return line;
+}
+
+TEST_F(ChkProjectTest, StepsReportAndFailAsTheFileDeserves) {
+  const char* const access = "Checking access.\n";
+  const char* const encoding = "Validating file encoding.\n";
+  const char* const syntax = "Validating XML syntax.\n";
+  const char* const schema = "Validating against schema.\n";
+  const char* const listing = "Listing used URIs.\n";
+  const char* const formatError = "E: XML format error\n";
+  const Case cases[] = {
+      {"project.xml",
+       nullptr,
+       {access, encoding, kSyntaxOnly, syntax, listing, "kel:/plant/a b\n", "AJJ+%41\n", kOk},
+       0},
+      {"project-valid.xml",
+       "schema.xsd",
+       {access, encoding, schema, listing, "kel:/plant/pump#1\n", "kel:/plant/valve\n", kOk},
+       0},
+      {"project-valid.xml",
+       "",
+       {access, encoding, kSyntaxOnly, syntax, listing, "kel:/plant/pump#1\n", "kel:/plant/valve\n",
+        kOk},
+       0},
+      // The schema step fails without a line of its own; the URIs are not listed.
+      {"project.xml",
+       "schema.xsd",
+       {access, encoding, schema,
+        "File <file>, line 15 : attribute 'kind' is not declared for element 'attrVal'\n",
+        "File <file>, line 16 : no declaration found for element 'anything'\n",
+        "File <file>, line 17 : element 'anything' is not allowed for content model '(value)'\n",
+        kFailed},
+       -1},
+      {"missing.xml",
+       nullptr,
+       {access, encoding, kSyntaxOnly, syntax,
+        "File , line 0 : unable to open primary document entity '<file>'\n", formatError, kFailed},
+       -1},
+      {"bom.xml",
+       nullptr,
+       {access, encoding, "E: <file> has BOM.\n", kSyntaxOnly, syntax, kFailed},
+       -1},
+      {"bom.xml", "schema.xsd", {access, encoding, "E: <file> has BOM.\n", schema, kFailed}, -1},
+      // Too short for a byte-order mark: the encoding step passes.
+      {"empty.xml",
+       nullptr,
+       {access, encoding, kSyntaxOnly, syntax, "File <file>, line 1 : invalid document structure\n",
+        formatError, kFailed},
+       -1},
+      {"onebyte.xml",
+       nullptr,
+       {access, encoding, kSyntaxOnly, syntax, "File <file>, line 1 : invalid document structure\n",
+        formatError, kFailed},
+       -1},
+      {"twobytes.xml",
+       nullptr,
+       {access, encoding, kSyntaxOnly, syntax, "File <file>, line 1 : invalid document structure\n",
+        formatError, kFailed},
+       -1},
+  };
+  for (const Case& c : cases) {
+    const std::string path = XmlData(c.project);
+    SCOPED_TRACE(std::string(c.project) + " / " + (c.schema ? c.schema : "(null)"));
+    log_.Clear();
+    CValidationManager manager;
+    const std::string schema = c.schema != nullptr && *c.schema != '\0' ? XmlData(c.schema) : "";
+    auto* const check = new kel4::CChkProject(&manager, path.c_str(),
+                                              c.schema == nullptr ? nullptr : schema.c_str());
+    const ProgressLog progress(manager, *check);
+    manager.AddPreMountValidation(check);
+    manager.EnableProgressReporting(CValidationManager::PreMount);
+
+    EXPECT_EQ(manager.ValidatePreMount(), c.result);
+    Lines expected = {kBanner, kCheckLine};
+    for (const std::string& line : c.lines) expected.push_back(WithPath(line, path));
+    EXPECT_EQ(TypedLines(Messages()), expected);
+    EXPECT_EQ(progress.fired, (std::vector<int>{200, 200, 200, 200}));
+    EXPECT_EQ(progress.events,
+              (std::vector<std::string>{"start 800", "progress 200", "progress 400", "progress 600",
+                                        "progress 800", "end"}));
+  }
+}
+
+TEST_F(ChkProjectTest, TheProjectFileIsRequired) {
+  CValidationManager manager;
+  EXPECT_THROW(kel4::CChkProject(&manager, nullptr, "schema.xsd"), std::invalid_argument);
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// Validation of one XML file: verdicts, parse-error lines, and the guard of the XML
+// library.
+#include "checks/xml/xmlvalidation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "checks/xml/parseerrorline.h"
+#include "checks/xml/projecturis.h"
+#include "checks/xml/xmlplatformguard.h"
+#include "testsupport.h"
+#include "validation/scopedlogerrorcounter.h"
+#include "xmltestsupport.h"
+
+namespace {
+
+using kel4::XMLPlatformGuard;
+using testsupport::TypedLines;
+using testsupport::XmlData;
+using Lines = std::vector<std::string>;
+
+struct VerdictCase {
+  const char* schema;  // null: syntax only
+  const char* file;
+  bool valid;
+  Lines lines;  // "<file>" stands for the file's path
+};
+
+std::string WithPath(std::string line, const std::string& path) {
+  const std::string marker = "<file>";
+  for (std::size_t at; (at = line.find(marker)) != std::string::npos;) {
+    line.replace(at, marker.size(), path);
+  }
+  return line;
+}
+
+class XMLValidationTest : public testsupport::ReportTest {
+ protected:
+  // Runs every case under one guard, so each verdict must stand on its own whatever
+  // the file before it gave.
+  void ExpectVerdicts(const std::vector<VerdictCase>& cases) {
+    const XMLPlatformGuard guard;
+    ASSERT_TRUE(guard.Initialized());
+    for (const VerdictCase& c : cases) {
+      SCOPED_TRACE(std::string(c.schema ? c.schema : "(syntax)") + " / " + c.file);
+      log_.Clear();
+      const std::string path = XmlData(c.file);
+      const kel4::ScopedLogErrorCounter errors;
+      const bool valid = c.schema == nullptr ? kel4::ValidateXMLSyntax(guard, path.c_str())
+                                             : kel4::ValidateXMLAgainstSchema(
+                                                   guard, XmlData(c.schema).c_str(), path.c_str());
+      EXPECT_EQ(valid, c.valid);
+      Lines expected;
+      for (const std::string& line : c.lines) expected.push_back(WithPath(line, path));
+      EXPECT_EQ(TypedLines(Messages()), expected);
+      EXPECT_EQ(errors.Errors(), 0) << "parse-error lines are not errors";
+    }
+  }
+};
+
+TEST_F(XMLValidationTest, ParseErrorLineIsUntypedAndWritesNullTextsAsEmpty) {
+  struct Case {
+    const char* file;
+    std::uint64_t line;
+    const char* message;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/data/a.kel", 3, "bad thing", "File /data/a.kel, line 3 : bad thing\n"},
+      {nullptr, 0, "no system id", "File , line 0 : no system id\n"},
+      {"f.xml", std::numeric_limits<std::uint64_t>::max(), nullptr,
+       "File f.xml, line 18446744073709551615 : \n"},
+  };
+  for (const Case& c : cases) {
+    log_.Clear();
+    kel4::WriteParseErrorLine(c.file, c.line, c.message);
+    EXPECT_EQ(TypedLines(Messages()), Lines{c.expected}) << c.expected;
+  }
+}
+
+TEST_F(XMLValidationTest, SyntaxVerdictCountsEveryProblemWarningsIncluded) {
+  ExpectVerdicts({
+      {nullptr,
+       "malformed.xml",
+       false,
+       {"File <file>, line 4 : input ended before all started tags were ended; last tag "
+        "started is 'data'\n"}},
+      {nullptr, "valid.xml", true, {}},
+      {nullptr,
+       "warning.xml",
+       false,
+       {"File <file>, line 4 : attribute 'size' has already been declared for element "
+        "'data'\n"}},
+      {nullptr, "schemainvalid.xml", true, {}},
+      {nullptr, "selfnamed.xml", true, {}},
+      {nullptr, "empty.xml", false, {"File <file>, line 1 : invalid document structure\n"}},
+  });
+}
+
+TEST_F(XMLValidationTest, SchemaVerdictNeedsTheGivenSchemaAndAValidFile) {
+  ExpectVerdicts({
+      {"schema.xsd", "valid.xml", true, {}},
+      {"schema.xsd",
+       "schemainvalid.xml",
+       false,
+       {"File <file>, line 4 : no declaration found for element 'pipe'\n",
+        "File <file>, line 5 : element 'pipe' is not allowed for content model '(item+)'\n"}},
+      {"schema.xsd", "valid.xml", true, {}},
+      {"schema.xsd",
+       "malformed.xml",
+       false,
+       {"File <file>, line 4 : input ended before all started tags were ended; last tag "
+        "started is 'data'\n"}},
+      {"schema.xsd", "selfnamed.xml", true, {}},
+      // The file names a schema of its own, which the library would validate it
+      // against when the given one cannot be used. Schema problems write no line.
+      {"missing.xsd", "selfnamed.xml", false, {}},
+      {"notaschema.xsd", "selfnamed.xml", false, {}},
+      {"malformed.xml", "selfnamed.xml", false, {}},
+  });
+}
+
+TEST_F(XMLValidationTest, AFileThatCannotBeOpenedIsNotValid) {
+  ExpectVerdicts({
+      {nullptr,
+       "missing.xml",
+       false,
+       {"File , line 0 : unable to open primary document entity '<file>'\n"}},
+      {"schema.xsd",
+       "missing.xml",
+       false,
+       {"File , line 0 : unable to open primary document entity '<file>'\n"}},
+  });
+}
+
+TEST_F(XMLValidationTest, WithoutTheLibraryNothingIsValidatedOrListed) {
+  // No other guard may live here: this one's termination matches an initialisation
+  // that never reached the library.
+  {
+    const XMLPlatformGuard guard([] { throw 1; });
+    EXPECT_FALSE(guard.Initialized());
+    for (const char* file : {"valid.xml", "missing.xml"}) {
+      const std::string path = XmlData(file);
+      EXPECT_FALSE(kel4::ValidateXMLSyntax(guard, path.c_str())) << file;
+      EXPECT_FALSE(
+          kel4::ValidateXMLAgainstSchema(guard, XmlData("schema.xsd").c_str(), path.c_str()))
+          << file;
+    }
+    kel4::CVector<std::string> uris;
+    kel4::ListProjectURIs(guard, XmlData("project.xml").c_str(), &uris);
+    EXPECT_EQ(uris.Size(), 0u);
+    EXPECT_EQ(TypedLines(Messages()), Lines{});
+  }
+  const XMLPlatformGuard guard;
+  EXPECT_TRUE(guard.Initialized());
+  EXPECT_TRUE(kel4::ValidateXMLSyntax(guard, XmlData("valid.xml").c_str()));
+}
+
+TEST_F(XMLValidationTest, GuardsNestAndFollowOneAnother) {
+  for (int round = 0; round < 2; ++round) {
+    const XMLPlatformGuard outer;
+    {
+      const XMLPlatformGuard inner;
+      EXPECT_TRUE(kel4::ValidateXMLSyntax(inner, XmlData("valid.xml").c_str())) << round;
+    }
+    // The inner guard's end left the library initialised for the outer one.
+    EXPECT_TRUE(kel4::ValidateXMLAgainstSchema(outer, XmlData("schema.xsd").c_str(),
+                                               XmlData("valid.xml").c_str()))
+        << round;
+  }
+}
+
+}  // namespace
