@@ -101,7 +101,8 @@ int Run(const Options& options) {
   if (options.progress) {
     bar = std::make_unique<ProgressBar>(manager);
     manager.EnableProgressReporting(CValidationManager::ValidationStage(
-        CValidationManager::PreMount | CValidationManager::PostMount | CValidationManager::UnMount));
+        CValidationManager::PreMount | CValidationManager::PostMount |
+        CValidationManager::UnMount));
   }
 
   manager.NotifyBeginMount();

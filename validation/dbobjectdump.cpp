@@ -39,19 +39,19 @@ void CValidationManager::DumpDBObjectInfo(KELHandle<IDbObject>& object) {
   const std::string id = object.GetDbObjectId().GetStr();
 
   Log::Singleton::Instance() << "\n"
-                             << kStars << kTitle << kStars                               //
-                             << "\tUID : " << id << "\n"                                 //
-                             << "\tVID : " << version << "\n"                            //
-                             << "\tRuntime UID : " << runtimeText << "\n"                //
-                             << "\tName : " << name << "\n"                              //
-                             << "\tURI : " << uri << "\n"                                //
-                             << "\tLine : " << line << "\n"                              //
-                             << "\tData Source : " << sourceName << "\n"                 //
-                             << "\tCache Index : " << cacheIndex << "\n"                 //
-                             << "\tLoaded : " << loaded << "\n"                          //
-                             << "\tDirty : " << dirty << "\n"                            //
-                             << "\tPersisted : " << persisted << "\n"                    //
-                             << "\tDeleted : " << deleted << "\n"                        //
+                             << kStars << kTitle << kStars                 //
+                             << "\tUID : " << id << "\n"                   //
+                             << "\tVID : " << version << "\n"              //
+                             << "\tRuntime UID : " << runtimeText << "\n"  //
+                             << "\tName : " << name << "\n"                //
+                             << "\tURI : " << uri << "\n"                  //
+                             << "\tLine : " << line << "\n"                //
+                             << "\tData Source : " << sourceName << "\n"   //
+                             << "\tCache Index : " << cacheIndex << "\n"   //
+                             << "\tLoaded : " << loaded << "\n"            //
+                             << "\tDirty : " << dirty << "\n"              //
+                             << "\tPersisted : " << persisted << "\n"      //
+                             << "\tDeleted : " << deleted << "\n"          //
                              << "\n";
 }
 

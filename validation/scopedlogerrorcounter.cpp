@@ -15,9 +15,7 @@ int ScopedLogErrorCounter::Errors() const { return hook_->count(); }
 
 int ScopedLogErrorCounter::ErrorCounterLogProc::GetMask() { return -1; }
 
-const char* ScopedLogErrorCounter::ErrorCounterLogProc::GetName() {
-  return "LogErrorCounterGuard";
-}
+const char* ScopedLogErrorCounter::ErrorCounterLogProc::GetName() { return "LogErrorCounterGuard"; }
 
 bool ScopedLogErrorCounter::ErrorCounterLogProc::OnMessage(const char*, std::size_t,
                                                            const Log::MsgType& type) {

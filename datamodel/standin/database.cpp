@@ -21,7 +21,8 @@ Predicate ParseCondition(const std::string& text) {
     Predicate inner = ParseCondition(text.substr(kNot.size(), text.size() - kNot.size() - 1));
     return [inner](const ObjectSpec& o) { return !inner(o); };
   }
-  if (text == "IS_METADATA") return [](const ObjectSpec& o) { return o.kind == ObjectKind::kMetaData; };
+  if (text == "IS_METADATA")
+    return [](const ObjectSpec& o) { return o.kind == ObjectKind::kMetaData; };
   if (text == "IS_LOADED") return [](const ObjectSpec& o) { return o.loaded; };
   if (text == "USES_LATEST_TYPE") return [](const ObjectSpec& o) { return o.usesLatestType; };
   throw ExBase("unknown query condition: " + text);
@@ -88,7 +89,8 @@ KELHandle<IAsset> MetaDataImpl::GetOwner() {
 
 kelResult SourceImpl::QueryInterface(const TovUID& iid, void** out) {
   Enter("IKELUnknown::QueryInterface");
-  const bool offered = database().spec().sources[index_].multiFile && iid == IMultiFileDataSource::GetIID();
+  const bool offered =
+      database().spec().sources[index_].multiFile && iid == IMultiFileDataSource::GetIID();
   *out = offered ? static_cast<IMultiFileDataSource*>(this) : nullptr;
   return kelResult(offered ? 0 : kKelNoInterface);
 }
@@ -126,9 +128,10 @@ void ManagerImpl::List(int kindMask, const Predicate& predicate, std::vector<CQu
   for (std::size_t i = 0; i < spec.objects.size(); ++i) {
     const ObjectSpec& object = spec.objects[i];
     if ((static_cast<int>(object.kind) & kindMask) == 0 || !predicate(object)) continue;
-    if (!includeVolatile && spec.volatileSource >= 0 && object.source == spec.volatileSource) continue;
-    results->emplace_back(KELPtr<IDataSource>(database().Source(object.source)), database().number(),
-                          static_cast<int>(i), object.name);
+    if (!includeVolatile && spec.volatileSource >= 0 && object.source == spec.volatileSource)
+      continue;
+    results->emplace_back(KELPtr<IDataSource>(database().Source(object.source)),
+                          database().number(), static_cast<int>(i), object.name);
   }
 }
 
@@ -136,7 +139,8 @@ KELPtr<IQuery> ManagerImpl::ParseQuery(const std::string& text) {
   Enter("IDataModelMgr::ParseQuery");
   Working();
   const bool whole = text.compare(0, kSelect.size(), kSelect) == 0;
-  return KELPtr<IQuery>(new QueryImpl(database(), whole ? ParseSelect(text) : ParseCondition(text)));
+  return KELPtr<IQuery>(
+      new QueryImpl(database(), whole ? ParseSelect(text) : ParseCondition(text)));
 }
 
 void ManagerImpl::ExecuteQuery(const std::string& text, std::vector<CQueryResult>* results,
@@ -159,7 +163,8 @@ void ManagerImpl::GetObjectsOfKind(int kindMask, std::vector<CQueryResult>* resu
                                    bool includeVolatile) {
   Enter("IDataModelMgr::GetObjectsOfKind");
   Working();
-  List(kindMask, [](const ObjectSpec&) { return true; }, results, includeVolatile);
+  List(
+      kindMask, [](const ObjectSpec&) { return true; }, results, includeVolatile);
 }
 
 ConstIterator<KELPtr<IDataSource>> ManagerImpl::GetDataSources() {

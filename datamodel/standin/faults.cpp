@@ -14,7 +14,7 @@ struct Rule {
   std::string operation;  // empty: any operation
   long nth;               // 1-based, counted from the rule's creation
   testing::FaultMode mode;
-  long base;              // calls already made when the rule was created
+  long base;  // calls already made when the rule was created
 };
 
 struct Faults {

@@ -78,7 +78,8 @@ class ProjectReader : public StopAtErrors {
       childSeen_ = true;
       capturing_ = true;
       text_.clear();
-    } else if (uriDepth_ == 0 && Utf8(qname) == "attrVal" && Attribute(attributes, "name") == "uri") {
+    } else if (uriDepth_ == 0 && Utf8(qname) == "attrVal" &&
+               Attribute(attributes, "name") == "uri") {
       uriDepth_ = depth_;
       childSeen_ = false;
     }

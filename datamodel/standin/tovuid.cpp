@@ -9,8 +9,8 @@ namespace kel4 {
 std::string TovUID::ToString() const {
   char text[39];
   std::snprintf(text, sizeof text, "{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}",
-                static_cast<unsigned>(data1), data2, data3, data4[0], data4[1], data4[2],
-                data4[3], data4[4], data4[5], data4[6], data4[7]);
+                static_cast<unsigned>(data1), data2, data3, data4[0], data4[1], data4[2], data4[3],
+                data4[4], data4[5], data4[6], data4[7]);
   return text;
 }
 

@@ -53,7 +53,8 @@ class Manager final : public ILogManager {
     // A hook may remove itself or others while it is called: walk a copy.
     const std::vector<LogProc*> hooks = hooks_;
     for (LogProc* hook : hooks) {
-      if (Selects(*hook, type) && IsRegistered(hook)) hook->OnMessage(text.data(), text.size(), type);
+      if (Selects(*hook, type) && IsRegistered(hook))
+        hook->OnMessage(text.data(), text.size(), type);
     }
   }
 

@@ -16,7 +16,8 @@ namespace testsupport {
 using kel4::standin::ObjectKind;
 using kel4::standin::ObjectSpec;
 
-const std::string kPostMount = "==============  KEL Validation Report: Post-Mount  ==============\n";
+const std::string kPostMount =
+    "==============  KEL Validation Report: Post-Mount  ==============\n";
 const std::string kUnMount = "===============  KEL Validation Report: Un-Mount  ===============\n";
 const std::string kOk = "---------------------          OK!          ---------------------\n\n";
 const std::string kFailed = "---------------------        FAILED!        ---------------------\n\n";
@@ -52,7 +53,9 @@ class CheckTest : public ReportTest {
     spec_.objects.push_back(o);
     return index;
   }
-  int Type(const std::string& name, int source = 0) { return Add(ObjectKind::kType, name, -1, -1, source); }
+  int Type(const std::string& name, int source = 0) {
+    return Add(ObjectKind::kType, name, -1, -1, source);
+  }
   int Value(const std::string& name, int type, int source = 0) {
     return Add(ObjectKind::kValue, name, type, -1, source);
   }
@@ -67,7 +70,8 @@ class CheckTest : public ReportTest {
   }
   // What the database now says of one object.
   bool IsLoaded(int index) {
-    return kel4::KELHandle<kel4::IDbObject>(index, kel4::standin::InstanceNumber(Instance())).IsLoaded();
+    return kel4::KELHandle<kel4::IDbObject>(index, kel4::standin::InstanceNumber(Instance()))
+        .IsLoaded();
   }
 
   // Registers check for the post-mount (or un-mount) stage and records the progress
@@ -97,7 +101,8 @@ class CheckTest : public ReportTest {
   static std::string Section(const kel4::IValidationPlugin& check, const std::string& body,
                              bool ok) {
     auto& c = const_cast<kel4::IValidationPlugin&>(check);
-    return kPostMount + c.GetName() + ": " + c.GetDescription() + "\n" + body + (ok ? kOk : kFailed);
+    return kPostMount + c.GetName() + ": " + c.GetDescription() + "\n" + body +
+           (ok ? kOk : kFailed);
   }
 
   // The dump block of object index as the database holds it now.
@@ -112,8 +117,8 @@ class CheckTest : public ReportTest {
            "\t****************************************************\n" +
            "\tUID : " + o.id.ToString() + "\n" + "\tVID : " + o.version.ToString() + "\n" +
            "\tRuntime UID : " + o.runtimeType.ToString() + "\n" + "\tName : " + o.name + "\n" +
-           "\tURI : " + o.uri + "\n" + "\tLine : " + std::to_string(multiFile ? o.line : 0) +
-           "\n" + "\tData Source : " + spec_.sources[o.source].name + "\n" +
+           "\tURI : " + o.uri + "\n" + "\tLine : " + std::to_string(multiFile ? o.line : 0) + "\n" +
+           "\tData Source : " + spec_.sources[o.source].name + "\n" +
            "\tCache Index : " + std::to_string(index) + "\n" + "\tLoaded : " + yes(h.IsLoaded()) +
            "\n" + "\tDirty : " + yes(h.IsDirty()) + "\n" + "\tPersisted : " + yes(h.IsPersisted()) +
            "\n" + "\tDeleted : " + yes(h.IsDeleted()) + "\n" + "\n";

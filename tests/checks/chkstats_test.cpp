@@ -9,8 +9,8 @@ namespace {
 
 class StatsTest : public testsupport::CheckTest {
  protected:
-  static std::string Lines(int all, int allPersistent, int types, int typesPersistent,
-                           int values, int valuesPersistent, int meta, int metaPersistent) {
+  static std::string Lines(int all, int allPersistent, int types, int typesPersistent, int values,
+                           int valuesPersistent, int meta, int metaPersistent) {
     auto line = [](const char* label, int v, int p) {
       return std::string(label) + std::to_string(v) + " volatile,\t" + std::to_string(p) +
              " persistent\n";

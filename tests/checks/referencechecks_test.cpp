@@ -38,8 +38,8 @@ TEST_F(ReferenceCheckTest, EmptyListsPassSilently) {
   auto* owners = Register(new kel4::CChkMetaDataOwner(&manager_));
   EXPECT_EQ(RunPostMount(), 0);
   EXPECT_EQ(total_, 0);
-  EXPECT_EQ(Report(), Section(*types, "", true) + Section(*owners, "", true).substr(
-                                                      testsupport::kPostMount.size()));
+  EXPECT_EQ(Report(), Section(*types, "", true) +
+                          Section(*owners, "", true).substr(testsupport::kPostMount.size()));
 }
 
 TEST_F(ReferenceCheckTest, ValueTypesOfValuesThenMetadataAreTested) {
@@ -48,8 +48,8 @@ TEST_F(ReferenceCheckTest, ValueTypesOfValuesThenMetadataAreTested) {
   const int m1 = Meta("m1", v1, v1);  // a value asset is not a type
   const int m2 = Meta("m2", -1, v1);
   Meta("m3", t, v1);
-  const std::string dumps = "Invalid type\n" + Dump(v2) + "Invalid type\n" + Dump(m1) +
-                            "Invalid type\n" + Dump(m2);
+  const std::string dumps =
+      "Invalid type\n" + Dump(v2) + "Invalid type\n" + Dump(m1) + "Invalid type\n" + Dump(m2);
   auto* check = Register(new kel4::CChkValueType(&manager_));
   EXPECT_EQ(RunPostMount(), -1);
   EXPECT_EQ(Report(), Section(*check, dumps, false));

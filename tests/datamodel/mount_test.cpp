@@ -39,7 +39,8 @@ TEST_F(MountTest, ReadsEveryFileItCanAndSaysWhichItCouldNot) {
   EXPECT_EQ(mount.problems[1].rfind(kFolder + "malformed.kel, line ", 0), 0u) << mount.problems[1];
 
   // One multi-file source lists every file the project names, unreadable ones too.
-  ConstIterator<KELPtr<IDataSource>> sources = IDataModelMgr::GetMgr(mount.instance)->GetDataSources();
+  ConstIterator<KELPtr<IDataSource>> sources =
+      IDataModelMgr::GetMgr(mount.instance)->GetDataSources();
   ASSERT_FALSE(sources.AtEnd());
   const KELPtr<IMultiFileDataSource> files(*sources.Current());
   ASSERT_TRUE(files);

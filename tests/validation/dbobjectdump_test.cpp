@@ -9,8 +9,8 @@
 
 namespace {
 
-using kel4::KELHandle;
 using kel4::IDbObject;
+using kel4::KELHandle;
 using kel4::standin::ObjectSpec;
 
 kel4::TovUID Uid(const char* text) {
@@ -69,14 +69,11 @@ std::string Block(int line, const char* source, int cacheIndex, const char* load
          "\tRuntime UID : {20000001-0002-0003-0405-060708090a0b}\n"
          "\tName : Pump\n"
          "\tURI : kel:/plant/pump\n"
-         "\tLine : " + std::to_string(line) + "\n" +
-         "\tData Source : " + source + "\n" +
-         "\tCache Index : " + std::to_string(cacheIndex) + "\n" +
-         "\tLoaded : " + loaded + "\n" +
-         "\tDirty : " + dirty + "\n" +
-         "\tPersisted : " + persisted + "\n" +
-         "\tDeleted : " + deleted + "\n" +
-         "\n";
+         "\tLine : " +
+         std::to_string(line) + "\n" + "\tData Source : " + source + "\n" +
+         "\tCache Index : " + std::to_string(cacheIndex) + "\n" + "\tLoaded : " + loaded + "\n" +
+         "\tDirty : " + dirty + "\n" + "\tPersisted : " + persisted + "\n" +
+         "\tDeleted : " + deleted + "\n" + "\n";
 }
 
 TEST_F(DumpTest, ABlockDescribesTheObject) {

@@ -15,11 +15,11 @@ namespace testsupport {
 struct Script {
   enum Throw { kNone, kPreValidate, kGetTaskCount, kValidate, kPostValidate };
 
-  int result = 0;             // what Validate returns
-  Throw throws = kNone;       // the operation that throws instead
-  bool logsError = false;     // Validate logs an Error line
-  int taskCount = 0;          // what GetTaskCount returns
-  std::vector<int> progress;  // increments fired during Validate
+  int result = 0;                // what Validate returns
+  Throw throws = kNone;          // the operation that throws instead
+  bool logsError = false;        // Validate logs an Error line
+  int taskCount = 0;             // what GetTaskCount returns
+  std::vector<int> progress;     // increments fired during Validate
   std::function<void()> during;  // also called by Validate
 };
 

@@ -18,7 +18,8 @@ using testsupport::Script;
 using testsupport::ScriptedPlugin;
 
 const std::string kPreMount = "==============  KEL Validation Report: Pre-Mount  ===============\n";
-const std::string kPostMount = "==============  KEL Validation Report: Post-Mount  ==============\n";
+const std::string kPostMount =
+    "==============  KEL Validation Report: Post-Mount  ==============\n";
 const std::string kUnMount = "===============  KEL Validation Report: Un-Mount  ===============\n";
 const std::string kOk = "---------------------          OK!          ---------------------\n\n";
 const std::string kFailed = "---------------------        FAILED!        ---------------------\n\n";
@@ -80,9 +81,9 @@ Script LogsError() {
   return s;
 }
 
-const std::vector<std::string> kAllThree = {
-    "A.PreValidate", "B.PreValidate", "C.PreValidate", "A.Validate",    "B.Validate",
-    "C.Validate",    "A.PostValidate", "B.PostValidate", "C.PostValidate"};
+const std::vector<std::string> kAllThree = {"A.PreValidate",  "B.PreValidate",  "C.PreValidate",
+                                            "A.Validate",     "B.Validate",     "C.Validate",
+                                            "A.PostValidate", "B.PostValidate", "C.PostValidate"};
 
 TEST_F(ValidationRunTest, ReportResultAndCallsFollowTheChecks) {
   const RunCase cases[] = {
@@ -206,9 +207,7 @@ TEST_F(ValidationRunTest, ProgressAddsUpAndIsToppedUpAfterEachCheck) {
       {"a throwing check ends the top-ups",
        {throwing, Reports(10, {10})},
        {"start 50", "progress 5", "end"}},
-      {"a throwing PreValidate: no start, yet an end",
-       {Throws(Script::kPreValidate)},
-       {"end"}},
+      {"a throwing PreValidate: no start, yet an end", {Throws(Script::kPreValidate)}, {"end"}},
       {"a throwing GetTaskCount: no start, yet an end",
        {Reports(10, {}), Throws(Script::kGetTaskCount)},
        {"end"}},
@@ -244,8 +243,8 @@ TEST_F(ValidationRunTest, ChecksAreUnsubscribedWhenTheRunEnds) {
 }
 
 TEST_F(ValidationRunTest, WithoutTheStageBitThereIsNoProgress) {
-  manager_.EnableProgressReporting(
-      CValidationManager::ValidationStage(CValidationManager::PostMount | CValidationManager::UnMount));
+  manager_.EnableProgressReporting(CValidationManager::ValidationStage(
+      CValidationManager::PostMount | CValidationManager::UnMount));
   Listener listener(manager_);
   AddPreMount({Reports(10, {3})});
   // The check's own event still reaches other subscribers.

@@ -81,10 +81,14 @@ class KELHandleBase {
   int GetCacheIndex() const { return cacheIndex_; }
 
   // Whether the handle designates an object of kind T.
-  bool IsValid() const { return HandleOps::IsValid(KELHandleKind<T>::value, instance_, cacheIndex_); }
+  bool IsValid() const {
+    return HandleOps::IsValid(KELHandleKind<T>::value, instance_, cacheIndex_);
+  }
 
   // The object's data source; null when it has none.
-  KELPtr<IDataSource> GetDataSource() const { return HandleOps::GetDataSource(instance_, cacheIndex_); }
+  KELPtr<IDataSource> GetDataSource() const {
+    return HandleOps::GetDataSource(instance_, cacheIndex_);
+  }
 
   // The object's interface; obtaining it loads the object.
   KELPtr<T> operator*() const { return Load(); }
@@ -105,7 +109,8 @@ class KELHandleBase {
  private:
   bool Flag(HandleOps::Flag flag) const { return HandleOps::GetFlag(flag, instance_, cacheIndex_); }
   KELPtr<T> Load() const {
-    return KELPtr<T>(static_cast<T*>(HandleOps::Load(KELHandleKind<T>::value, instance_, cacheIndex_)));
+    return KELPtr<T>(
+        static_cast<T*>(HandleOps::Load(KELHandleKind<T>::value, instance_, cacheIndex_)));
   }
 
   int instance_ = 0;
@@ -148,7 +153,8 @@ class KELHandleSpecializedBase<IValueAsset> : public KELHandleBase<IValueAsset> 
   KELHandleSpecializedBase() = default;
   KELHandleSpecializedBase(int cacheIndex, int instance) : KELHandleBase(cacheIndex, instance) {}
   KELHandle<ITypeAsset> GetValueType() const {
-    return KELHandle<ITypeAsset>(HandleOps::GetValueType(GetInstance(), GetCacheIndex()), GetInstance());
+    return KELHandle<ITypeAsset>(HandleOps::GetValueType(GetInstance(), GetCacheIndex()),
+                                 GetInstance());
   }
 };
 
@@ -158,7 +164,8 @@ class KELHandleSpecializedBase<IMetaData> : public KELHandleBase<IMetaData> {
   KELHandleSpecializedBase() = default;
   KELHandleSpecializedBase(int cacheIndex, int instance) : KELHandleBase(cacheIndex, instance) {}
   KELHandle<ITypeAsset> GetValueType() const {
-    return KELHandle<ITypeAsset>(HandleOps::GetValueType(GetInstance(), GetCacheIndex()), GetInstance());
+    return KELHandle<ITypeAsset>(HandleOps::GetValueType(GetInstance(), GetCacheIndex()),
+                                 GetInstance());
   }
 };
 

@@ -53,8 +53,7 @@ class iMulticastDelegate {
 };
 
 template <class A1 = void, class A2 = void, class A3 = void, class A4 = void>
-class iEvent
-    : public iMulticastDelegate<Callback<typename EventSignature<A1, A2, A3, A4>::type>> {
+class iEvent : public iMulticastDelegate<Callback<typename EventSignature<A1, A2, A3, A4>::type>> {
  protected:
   ~iEvent() = default;
 };

@@ -18,10 +18,10 @@ namespace kel4 {
 template <class T>
 struct KELInterfaceName;
 
-#define KEL4_INTERFACE_NAME(T)                      \
-  template <>                                       \
-  struct KELInterfaceName<T> {                      \
-    static constexpr const char* value = #T;        \
+#define KEL4_INTERFACE_NAME(T)               \
+  template <>                                \
+  struct KELInterfaceName<T> {               \
+    static constexpr const char* value = #T; \
   }
 
 template <class T>
@@ -31,9 +31,8 @@ class KELPtrBase {
   // reporting is disabled) and throws ExBase::NullPtr. Takes no reference.
   T* GetPointeeNotNull() const {
     if (pointee_ != nullptr) return pointee_;
-    const std::string function =
-        std::string("kel4::KELPtrBase<class kel4::") + KELInterfaceName<T>::value +
-        ">::GetPointeeNotNull";
+    const std::string function = std::string("kel4::KELPtrBase<class kel4::") +
+                                 KELInterfaceName<T>::value + ">::GetPointeeNotNull";
     if (!DisableErrorReportingGuard::IsErrorReportingDisabled()) {
       PrintDebugString(ExBase::NullPtr(function, __FILE__, kNullPointerLine).ToString());
     }
