@@ -3,7 +3,7 @@
 // A DatabaseSpec lists data sources and objects; CreateInstance builds an instance
 // from it whose manager, handles, queries and data sources behave as the data-model
 // library's interface describes. Objects refer to each other (value type, owner) and
-// to their data source by index into the spec's lists; an index that names nothing,
+// to their data source by index into the DatabaseSpec's lists; an index that names nothing,
 // or an object of the wrong kind, makes the reference an invalid handle.
 //
 // An instance lives while anyone holds a reference to it or to any of its objects.
