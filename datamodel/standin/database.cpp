@@ -8,8 +8,9 @@ namespace standin {
 namespace {
 
 std::map<int, Database*>& Registry() {
-  static std::map<int, Database*> databases;
-  return databases;
+  // Never destroyed: a host may release its last reference while the process exits.
+  static std::map<int, Database*>* const databases = new std::map<int, Database*>;
+  return *databases;
 }
 
 int next_number = 1;

@@ -19,6 +19,8 @@ struct Rule {
 
 struct Faults {
   std::vector<Rule> rules;
+  // Calls of each operation that a rule names, counted from the first such rule: a
+  // rule counts from its own creation, so earlier calls need no count.
   std::map<std::string, long> callsOf;
   std::vector<std::string> log;
   long calls = 0;
@@ -35,8 +37,9 @@ struct Faults {
 };
 
 Faults& State() {
-  static Faults faults;
-  return faults;
+  // Never destroyed: a host may release its last reference while the process exits.
+  static Faults* const faults = new Faults;
+  return *faults;
 }
 
 }  // namespace
@@ -46,10 +49,14 @@ namespace standin {
 bool Failing(const char* operation) {
   Faults& f = State();
   ++f.calls;
-  ++f.callsOf[operation];
   if (f.recording) f.log.emplace_back(operation);
+  // Without a rule nothing fails and no operation needs its own count: the common case.
+  if (f.rules.empty()) return false;
+  const std::string name(operation);
+  const auto counted = f.callsOf.find(name);
+  if (counted != f.callsOf.end()) ++counted->second;
   for (const Rule& rule : f.rules) {
-    if (f.Fails(rule, operation)) {
+    if (f.Fails(rule, name)) {
       ++f.fired;
       return true;
     }
