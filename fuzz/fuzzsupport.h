@@ -1,0 +1,198 @@
+// What the fuzz targets share: failing a run with a message, a scratch folder for
+// the files that the checks read, the report captured as typed messages, and the
+// test that keeps inputs naming external resources, or expanding entities without
+// bound, away from the XML library.
+//
+// A target calls these from LLVMFuzzerTestOneInput, on libFuzzer's one thread.
+#ifndef FUZZ_FUZZSUPPORT_H_
+#define FUZZ_FUZZSUPPORT_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "log/standin/testing.h"
+
+namespace fuzzsupport {
+
+// Ends the process with what went wrong; libFuzzer keeps the input as a crash.
+[[noreturn]] inline void Fail(const std::string& what) {
+  std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
+  std::abort();
+}
+
+inline void Check(bool condition, const std::string& what) {
+  if (!condition) Fail(what);
+}
+
+// A folder of its own under $TMPDIR (or /tmp), made on construction and removed,
+// with the files named through Path, on destruction.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    const char* const tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kelfuzz.XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) Fail("cannot make a scratch folder");
+    folder_ = buffer.data();
+  }
+  ~ScratchFolder() {
+    for (const std::string& file : files_) unlink(file.c_str());
+    rmdir(folder_.c_str());
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // The path of name in the folder.
+  std::string Path(const std::string& name) {
+    const std::string path = folder_ + "/" + name;
+    for (const std::string& file : files_) {
+      if (file == path) return path;
+    }
+    files_.push_back(path);
+    return path;
+  }
+
+ private:
+  std::string folder_;
+  std::vector<std::string> files_;
+};
+
+// Replaces the file at path with the bytes given, or fails the run.
+inline void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  std::FILE* const file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) Fail("cannot write " + path);
+  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+  if (std::fclose(file) != 0 || !written) Fail("cannot write " + path);
+}
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+  WriteFile(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+// Each message as its text, after "E: " for an Error and "W: " for a Warning.
+inline std::vector<std::string> TypedLines(const std::vector<Log::testing::Message>& messages) {
+  std::vector<std::string> lines;
+  for (const Log::testing::Message& m : messages) {
+    const char* tag = m.type == Log::Error ? "E: " : m.type == Log::Warning ? "W: " : "";
+    lines.push_back(tag + m.text);
+  }
+  return lines;
+}
+
+inline bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The inputs a target skips: those that would make the XML library, parsing them
+// with the checks' settings, open a resource other than the document itself (an
+// external DTD subset, an external entity, general or parameter, or a schema named
+// by an xsi:schemaLocation or xsi:noNamespaceSchemaLocation hint), and those that
+// expand entities without bound (entities nested in entities, "billion laughs").
+//
+// The checks parse with the library's default settings, which do all of this: that
+// is the behaviour they are required to have, so it stays. A fuzz input must not
+// reach it, though: the library would read files anywhere or fetch URLs, a name that
+// does not exist costs the retrying open its pauses, Debian's Xerces-C loses a small
+// block on every parse that loads an external DTD, and a few hundred bytes of nested
+// entities keep a parse busy for minutes, which libFuzzer reports as a timeout.
+//
+// The test is a parse by the library itself, so that every encoding the library
+// reads is decoded as the checks' parsers decode it: without namespaces (the most
+// lenient of the checks' settings, so it reads at least as far as any of them), with
+// external DTDs loaded, with a resolver that stops the parse at the first resource
+// the library asks for, and with a limit on entity expansions, past which the
+// library ends the parse with its fatal error about "entity expansions". The hints
+// are found by the attribute's name, after any prefix; defaults from the internal
+// DTD subset are seen too.
+class InputProbe : public xercesc::DefaultHandler {
+ public:
+  // More entity references than a document of a few kilobytes writes out.
+  static constexpr XMLSize_t kExpansionLimit = 1000;
+
+  bool Skip(const std::uint8_t* data, std::size_t size) {
+    std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+    reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, false);
+    reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
+    reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, true);
+    xercesc::SecurityManager limits;
+    limits.setEntityExpansionLimit(kExpansionLimit);
+    reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &limits);
+    reader->setContentHandler(this);
+    reader->setErrorHandler(this);
+    reader->setEntityResolver(this);
+    const xercesc::MemBufInputSource source(data, size, "fuzz-input");
+    try {
+      reader->parse(source);
+    } catch (const Stop&) {
+      return true;
+    } catch (...) {
+      // Whatever else ends the parse, it asked for nothing before.
+    }
+    return expansionLimitHit_;
+  }
+
+  xercesc::InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override {
+    throw Stop();
+  }
+
+  void startElement(const XMLCh*, const XMLCh*, const XMLCh*,
+                    const xercesc::Attributes& attributes) override {
+    for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
+      const XMLCh* name = attributes.getQName(i);
+      const int colon = xercesc::XMLString::lastIndexOf(name, xercesc::chColon);
+      if (colon >= 0) name += colon + 1;
+      if (Equals(name, "schemaLocation") || Equals(name, "noNamespaceSchemaLocation")) {
+        throw Stop();
+      }
+    }
+  }
+
+  void fatalError(const xercesc::SAXParseException& problem) override {
+    const XMLCh* const message = problem.getMessage();
+    XMLCh* needle = xercesc::XMLString::transcode("entity expansions");
+    if (message != nullptr && xercesc::XMLString::patternMatch(message, needle) >= 0) {
+      expansionLimitHit_ = true;
+    }
+    xercesc::XMLString::release(&needle);
+  }
+
+ private:
+  // Thrown by the resolver and by the element callback; caught by Skip.
+  struct Stop {};
+
+  static bool Equals(const XMLCh* wide, const char* ascii) {
+    for (; *ascii != '\0'; ++wide, ++ascii) {
+      if (*wide != static_cast<XMLCh>(*ascii)) return false;
+    }
+    return *wide == 0;
+  }
+
+  bool expansionLimitHit_ = false;
+};
+
+inline bool SkipInput(const std::uint8_t* data, std::size_t size) {
+  InputProbe probe;
+  return probe.Skip(data, size);
+}
+
+}  // namespace fuzzsupport
+
+#endif  // FUZZ_FUZZSUPPORT_H_
