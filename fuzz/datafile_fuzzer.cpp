@@ -31,7 +31,9 @@ namespace {
 
 using fuzzsupport::Check;
 using fuzzsupport::StartsWith;
-using Lines = std::vector<std::string>;
+using fuzzsupport::Dump;
+using fuzzsupport::Lines;
+using fuzzsupport::ProgressRecord;
 
 const std::string kBanner = "==============  KEL Validation Report: Post-Mount  ==============\n";
 const std::string kCheckLine =
@@ -60,18 +62,6 @@ struct Context {
 Context& TheContext() {
   static Context context;
   return context;
-}
-
-class ProgressRecord {
- public:
-  void Fired(int units) { fired.push_back(units); }
-  std::vector<int> fired;
-};
-
-std::string Dump(const Lines& lines) {
-  std::string all;
-  for (const std::string& line : lines) all += "  [" + line + "]\n";
-  return all;
 }
 
 struct Outcome {

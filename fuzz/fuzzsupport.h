@@ -193,6 +193,22 @@ inline bool SkipInput(const std::uint8_t* data, std::size_t size) {
   return probe.Skip(data, size);
 }
 
+using Lines = std::vector<std::string>;
+
+// The progress a check reported, increment by increment.
+class ProgressRecord {
+ public:
+  void Fired(int units) { fired.push_back(units); }
+  std::vector<int> fired;
+};
+
+// Lines of a report, one per line in brackets, for a failure message.
+inline std::string Dump(const Lines& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += "  [" + line + "]\n";
+  return all;
+}
+
 }  // namespace fuzzsupport
 
 #endif  // FUZZ_FUZZSUPPORT_H_

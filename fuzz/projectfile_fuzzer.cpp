@@ -37,7 +37,9 @@ namespace {
 using fuzzsupport::Check;
 using fuzzsupport::Fail;
 using fuzzsupport::StartsWith;
-using Lines = std::vector<std::string>;
+using fuzzsupport::Dump;
+using fuzzsupport::Lines;
+using fuzzsupport::ProgressRecord;
 
 const std::string kBanner = "==============  KEL Validation Report: Pre-Mount  ===============\n";
 const std::string kCheckLine =
@@ -67,18 +69,6 @@ struct Context {
 Context& TheContext() {
   static Context context;
   return context;
-}
-
-class ProgressRecord {
- public:
-  void Fired(int units) { fired.push_back(units); }
-  std::vector<int> fired;
-};
-
-std::string Dump(const Lines& lines) {
-  std::string all;
-  for (const std::string& line : lines) all += "  [" + line + "]\n";
-  return all;
 }
 
 // One pre-mount run of CChkProject on the project file; schema null or a path.
