@@ -30,10 +30,10 @@
 namespace {
 
 using fuzzsupport::Check;
-using fuzzsupport::StartsWith;
 using fuzzsupport::Dump;
 using fuzzsupport::Lines;
 using fuzzsupport::ProgressRecord;
+using fuzzsupport::StartsWith;
 
 const std::string kBanner = "==============  KEL Validation Report: Post-Mount  ==============\n";
 const std::string kCheckLine =

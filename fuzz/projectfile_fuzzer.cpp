@@ -35,11 +35,11 @@
 namespace {
 
 using fuzzsupport::Check;
-using fuzzsupport::Fail;
-using fuzzsupport::StartsWith;
 using fuzzsupport::Dump;
+using fuzzsupport::Fail;
 using fuzzsupport::Lines;
 using fuzzsupport::ProgressRecord;
+using fuzzsupport::StartsWith;
 
 const std::string kBanner = "==============  KEL Validation Report: Pre-Mount  ===============\n";
 const std::string kCheckLine =
