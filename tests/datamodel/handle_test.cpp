@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "datamodel/recordingsource.h"
 #include "datamodel/standin/database.h"
 #include "datamodel/standin/testing.h"
 #include "kel/kel.h"
@@ -27,32 +28,8 @@ using kel4::testing::LiveReferences;
 using kel4::testing::RecordCalls;
 namespace standin = kel4::standin;
 
-using Record = std::vector<std::string>;
-
-// A data source outside the library that records its reference calls as "<name>.<call>".
-class RecordingSource final : public IDataSource {
- public:
-  RecordingSource(Record* record, std::string name) : record_(record), name_(std::move(name)) {}
-  long AddRef() override {
-    record_->push_back(name_ + ".AddRef");
-    return ++references;
-  }
-  long Release() override {
-    record_->push_back(name_ + ".Release");
-    return --references;
-  }
-  kel4::kelResult QueryInterface(const kel4::TovUID&, void** out) override {
-    *out = nullptr;
-    return kel4::kKelNoInterface;
-  }
-  std::string GetSourceName(const KELHandle<IDbObject>&) override { return name_; }
-
-  long references = 0;
-
- private:
-  Record* record_;
-  std::string name_;
-};
+using testsupport::Record;
+using testsupport::RecordingSource;
 
 enum Object { kType, kValue, kMeta, kSourceless };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "datamodel/recordingsource.h"
 #include "kel/base/kelresult.h"
 #include "kel/datamodelmgr.h"
 #include "kel/datasource.h"
@@ -25,42 +26,8 @@ using kel4::IMultiFileDataSource;
 using kel4::KELPtr;
 using kel4::kelResult;
 
-using Record = std::vector<std::string>;
-
-// A data source that writes every reference-counting and query call into a shared
-// record as "<name>.<call>". Its query hands out offered (possibly another object,
-// possibly null) and returns code.
-class FakeSource final : public IMultiFileDataSource {
- public:
-  FakeSource(Record* record, std::string name) : record_(record), name_(std::move(name)) {}
-
-  long AddRef() override {
-    record_->push_back(name_ + ".AddRef");
-    return ++references;
-  }
-  long Release() override {
-    record_->push_back(name_ + ".Release");
-    return --references;
-  }
-  kelResult QueryInterface(const kel4::TovUID& iid, void** out) override {
-    record_->push_back(name_ + ".QueryInterface");
-    askedFor = iid;
-    *out = offered;
-    return kelResult(code);
-  }
-  std::string GetSourceName(const kel4::KELHandle<kel4::IDbObject>&) override { return name_; }
-  void GetFileNames(std::list<std::string>&) override {}
-  int GetLineNumber(const kel4::KELHandle<kel4::IDbObject>&) override { return 0; }
-
-  long references = 0;
-  IMultiFileDataSource* offered = nullptr;
-  std::int32_t code = kel4::kKelNoInterface;
-  kel4::TovUID askedFor;
-
- private:
-  Record* record_;
-  std::string name_;
-};
+using testsupport::Record;
+using testsupport::RecordingSource;
 
 class KELPtrTest : public ::testing::Test {
  protected:
@@ -72,15 +39,15 @@ class KELPtrTest : public ::testing::Test {
   }
 
   Record record_;
-  FakeSource a_{&record_, "a"};
-  FakeSource b_{&record_, "b"};
+  RecordingSource a_{&record_, "a"};
+  RecordingSource b_{&record_, "b"};
 };
 
 TEST_F(KELPtrTest, ResetAddsTheNewReferenceBeforeReleasingTheOld) {
   const struct {
     const char* name;
-    FakeSource* held;
-    FakeSource* next;
+    RecordingSource* held;
+    RecordingSource* next;
     Record calls;
   } kCases[] = {
       {"null to null", nullptr, nullptr, {}},     {"a to a", &a_, &a_, {}},
@@ -153,7 +120,7 @@ TEST_F(KELPtrTest, NullAndNonNullTestAndCompare) {
 TEST_F(KELPtrTest, InterfaceQueryHoldsWhatTheQueryGaveWithItsOwnReference) {
   const struct {
     const char* name;
-    FakeSource* offered;
+    RecordingSource* offered;
     std::int32_t code;
     Record calls;
   } kCases[] = {
