@@ -29,7 +29,9 @@ int CChkKELTermination::Validate() {
     result = 0;
     progress_.Fire(kUnits);
   } catch (...) {
+    // Also after a termination that succeeded, when its progress report threw.
     Log::Singleton::Instance() << Log::Error << "Failed to terminate KEL instance\n";
+    result = -1;
   }
   return result;
 }

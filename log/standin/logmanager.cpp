@@ -50,10 +50,11 @@ class Manager final : public ILogManager {
 
   void Deliver(MsgType type, const std::string& text) {
     WriteOut(text);
-    // A hook may remove itself or others while it is called: walk a copy.
+    // A hook may remove itself or others, and delete them, while it is called: walk a
+    // copy, and touch no hook that is no longer registered.
     const std::vector<LogProc*> hooks = hooks_;
     for (LogProc* hook : hooks) {
-      if (Selects(*hook, type) && IsRegistered(hook))
+      if (IsRegistered(hook) && Selects(*hook, type))
         hook->OnMessage(text.data(), text.size(), type);
     }
   }
@@ -67,7 +68,7 @@ class Manager final : public ILogManager {
     WriteOut(buffer);
     const std::vector<LogProc*> hooks = hooks_;
     for (LogProc* hook : hooks) {
-      if (!Selects(*hook, type) || !IsRegistered(hook)) continue;
+      if (!IsRegistered(hook) || !Selects(*hook, type)) continue;
       va_list each;
       va_copy(each, args);
       hook->OnFormattedMessage(type, format, each);

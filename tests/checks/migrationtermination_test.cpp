@@ -1,6 +1,7 @@
 // The migration check and the termination check.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "checktest.h"
@@ -72,6 +73,11 @@ TEST_F(MigrationTest, WithoutAMigrationManagerTheRunFails) {
 class TerminationTest : public testsupport::CheckTest {
  protected:
   kel4::IValidationPlugin* Make() { return Register(new kel4::CChkKELTermination(&manager_)); }
+  // The host's progress callback throws from now on.
+  void FailProgress() {
+    manager_.OnProgress().Add(kel4::MakeCallback(&TerminationTest::Throw, this));
+  }
+  void Throw(int) { throw std::runtime_error("a host's progress callback failed"); }
 };
 
 TEST_F(TerminationTest, TerminatesManagerAndInstance) {
@@ -107,6 +113,14 @@ TEST_F(TerminationTest, EachRefusalOrFailureGivesTheErrorLine) {
     EXPECT_TRUE(progress_.empty());
     EXPECT_EQ(kel4::standin::GetState(Instance()).shutDown, c.shutDown);
   }
+}
+
+TEST_F(TerminationTest, AProgressCallbackThatThrowsAfterTheTerminationFailsTheCheck) {
+  auto* check = Make();
+  FailProgress();
+  EXPECT_EQ(RunPostMount(), -1);
+  EXPECT_EQ(Report(), Section(*check, "Failed to terminate KEL instance\n", false));
+  EXPECT_TRUE(kel4::standin::GetState(Instance()).terminated);
 }
 
 TEST_F(TerminationTest, WithoutAManagerItFailsWithItsOwnLine) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -241,6 +242,82 @@ TEST(CVector, PushBackOfItsOwnElementSurvivesGrowth) {
   ASSERT_EQ(array.Size(), std::size(kExpected));
   for (std::size_t i = 0; i < std::size(kExpected); ++i) {
     EXPECT_EQ(array[i], Text(kExpected[i])) << "index " << i;
+  }
+}
+
+// An element whose copies fail once copiesLeft more have been made (-1: never).
+struct Fragile {
+  static int live;
+  static int copiesLeft;
+  explicit Fragile(std::string t) : text(std::move(t)) { ++live; }
+  Fragile(const Fragile& other) : text(other.text) {
+    if (copiesLeft == 0) throw std::runtime_error("copy failed");
+    if (copiesLeft > 0) --copiesLeft;
+    ++live;
+  }
+  Fragile& operator=(const Fragile&) = default;
+  ~Fragile() { --live; }
+  std::string text;
+};
+int Fragile::live = 0;
+int Fragile::copiesLeft = -1;
+
+CVector<Fragile> FragileElements(int n) {
+  CVector<Fragile> array;
+  for (int i = 0; i < n; ++i) array.PushBack(Fragile(Text(i)));
+  return array;
+}
+
+void ExpectFragileElements(CVector<Fragile>& array, int n, const std::string& where) {
+  ASSERT_EQ(array.Size(), static_cast<std::size_t>(n)) << where;
+  for (int i = 0; i < n; ++i) EXPECT_EQ(array[i].text, Text(i)) << where << ", index " << i;
+}
+
+TEST(CVector, AFailedGrowthLeavesTheArrayAsItWas) {
+  // Growth copies three elements; each copy in turn fails. An append copies its
+  // value first, so it fails at the same element one copy later.
+  for (int failing = 0; failing < 3; ++failing) {
+    for (const bool append : {false, true}) {
+      const std::string where =
+          std::string(append ? "append" : "Reallocate") + ", copy " + std::to_string(failing);
+      {
+        CVector<Fragile> array = FragileElements(3);
+        ASSERT_EQ(array.Capacity(), 6u);
+        array.PushBack(Fragile(Text(3)));
+        array.PushBack(Fragile(Text(4)));
+        array.PushBack(Fragile(Text(5)));
+        Fragile::copiesLeft = failing + (append ? 1 : 0);
+        if (append) {
+          EXPECT_THROW(array.PushBack(array[0]), std::runtime_error) << where;
+        } else {
+          EXPECT_THROW(array.Reallocate(20), std::runtime_error) << where;
+        }
+        Fragile::copiesLeft = -1;
+        EXPECT_EQ(array.Capacity(), 6u) << where;
+        ExpectFragileElements(array, 6, where);
+        EXPECT_EQ(Fragile::live, 6) << where << ": the new block's copies are gone";
+        array.PushBack(Fragile(Text(6)));
+        ExpectFragileElements(array, 7, where + ", then an append");
+      }
+      EXPECT_EQ(Fragile::live, 0) << where << ": every element destroyed once";
+    }
+  }
+}
+
+TEST(CVector, AFailedCopyFreesWhatItMade) {
+  for (int failing = 0; failing < 3; ++failing) {
+    const std::string where = "copy " + std::to_string(failing);
+    {
+      CVector<Fragile> source = FragileElements(3);
+      Fragile::copiesLeft = failing;
+      EXPECT_THROW(CVector<Fragile> copy(source), std::runtime_error) << where;
+      Fragile::copiesLeft = failing;
+      EXPECT_THROW(std::unique_ptr<CVector<Fragile>>(source.Clone()), std::runtime_error) << where;
+      Fragile::copiesLeft = -1;
+      EXPECT_EQ(Fragile::live, 3) << where;
+      ExpectFragileElements(source, 3, where);
+    }
+    EXPECT_EQ(Fragile::live, 0) << where;
   }
 }
 

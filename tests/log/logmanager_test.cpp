@@ -69,6 +69,62 @@ TEST(LogManager, RemovedHookReceivesNothing) {
   EXPECT_EQ(kept.Text(), "one\ntwo\n");
 }
 
+// A hook that counts how often the manager touches it once it has been removed.
+class Watched final : public Capture {
+ public:
+  explicit Watched(int* touchedAfterRemoval) : touched_(touchedAfterRemoval) {}
+  void Removed() { removed_ = true; }
+  int GetMask() override {
+    Touch();
+    return -1;
+  }
+  bool OnMessage(const char* text, std::size_t length, const Log::MsgType& type) override {
+    Touch();
+    return Capture::OnMessage(text, length, type);
+  }
+
+ private:
+  void Touch() { *touched_ += removed_ ? 1 : 0; }
+  int* touched_;
+  bool removed_ = false;
+};
+
+// Removes another hook, and deletes it when it owns it, from inside a delivery.
+class Remover : public Capture {
+ public:
+  Remover(Watched* target, bool deletes) : target_(target), deletes_(deletes) {}
+  bool OnMessage(const char* text, std::size_t length, const Log::MsgType& type) override {
+    if (target_ != nullptr) {
+      Log::Singleton::Instance().RemoveLogProc(target_);
+      target_->Removed();
+      if (deletes_) delete target_;
+      target_ = nullptr;
+    }
+    return Capture::OnMessage(text, length, type);
+  }
+
+ private:
+  Watched* target_;
+  bool deletes_;
+};
+
+TEST(LogManager, AHookRemovedDuringADeliveryIsNeverTouchedAgain) {
+  for (const bool deletes : {false, true}) {
+    int touched = 0;
+    auto* watched = new Watched(&touched);
+    Remover remover(watched, deletes);
+    Log::Singleton::Instance().RemoveLogProc(watched);
+    Log::Singleton::Instance().AddLogProc(watched);  // called after the remover
+    Log::Singleton::Instance() << Log::Error << "while it is removed\n";
+    Log::Singleton::Instance() << "after\n";
+    EXPECT_EQ(remover.Text(), "while it is removed\nafter\n") << deletes;
+    if (deletes) continue;  // it is gone; under ASan a touch shows as use after free
+    EXPECT_EQ(touched, 0);
+    EXPECT_EQ(watched->Text(), "");
+    delete watched;
+  }
+}
+
 TEST(LogManager, HookMaskSelectsTypes) {
   struct ErrorsOnly : Capture {
     int GetMask() override { return 1 << Log::Error; }

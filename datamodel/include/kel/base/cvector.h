@@ -2,9 +2,11 @@
 //
 // The array owns its storage and its elements, nothing else: for an array of
 // pointers, no operation deletes what the pointers point to. Growth copies every
-// element into a new block and destroys the old one, position by position; an append
-// that does not fit makes the capacity twice the size it needs. The index operator
-// throws IndexOutOfRangeException for an index at or above Size().
+// element into a new block, in index order, and then destroys the old ones; an
+// append that does not fit makes the capacity twice the size it needs. When an
+// element's copy throws, a growth leaves the array as it was and a copy construction
+// frees what it made. The index operator throws IndexOutOfRangeException for an
+// index at or above Size().
 #ifndef KEL_BASE_CVECTOR_H_
 #define KEL_BASE_CVECTOR_H_
 
@@ -24,7 +26,14 @@ class CVector {
 
   CVector(const CVector& source)
       : count_(0), capacity_(source.capacity_), items_(Allocate(source.capacity_)) {
-    CopyFrom(source);
+    try {
+      CopyFrom(source);
+    } catch (...) {
+      // No destructor runs for a constructor that throws: free what was made.
+      DestroyAll();
+      Free(items_);
+      throw;
+    }
   }
 
   CVector& operator=(const CVector& source) {
@@ -77,13 +86,20 @@ class CVector {
   }
 
   // Moves the elements into new storage for n elements, when n is above the capacity.
+  // Every element is copied before the old ones are destroyed, so that a copy that
+  // throws leaves the array as it was.
   void Reallocate(std::size_t n) {
     if (n <= capacity_) return;
     T* const fresh = Allocate(n);
-    for (std::size_t i = 0; i < count_; ++i) {
-      new (fresh + i) T(items_[i]);
-      items_[i].~T();
+    std::size_t copied = 0;
+    try {
+      for (; copied < count_; ++copied) new (fresh + copied) T(items_[copied]);
+    } catch (...) {
+      Destroy(fresh, copied);
+      Free(fresh);
+      throw;
     }
+    DestroyAll();
     Free(items_);
     items_ = fresh;
     capacity_ = n;
@@ -105,9 +121,10 @@ class CVector {
   void CopyFrom(const CVector& source) {
     for (; count_ < source.count_; ++count_) new (items_ + count_) T(source.items_[count_]);
   }
-  void DestroyAll() {
-    for (std::size_t i = 0; i < count_; ++i) items_[i].~T();
+  static void Destroy(T* items, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) items[i].~T();
   }
+  void DestroyAll() { Destroy(items_, count_); }
 
   std::size_t count_ = 0;
   std::size_t capacity_ = 0;
