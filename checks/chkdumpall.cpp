@@ -1,6 +1,7 @@
 #include "checks/chkdumpall.h"
 
 #include "checks/objectcheck.h"
+#include "validation/taskunits.h"
 
 namespace kel4 {
 namespace {
@@ -18,7 +19,7 @@ void CChkDumpAll::PreValidate() {
   objectcheck::GatherObjectsOfKind(*manager_, kAllObjects, results_);
 }
 
-int CChkDumpAll::GetTaskCount() { return kUnitsPerObject * static_cast<int>(results_.size()); }
+int CChkDumpAll::GetTaskCount() { return TaskUnits(results_.size(), kUnitsPerObject); }
 
 int CChkDumpAll::Validate() {
   int result = 0;

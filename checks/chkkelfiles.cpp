@@ -6,6 +6,7 @@
 #include "kel/datamodelmgr.h"
 #include "kel/datasource.h"
 #include "log/logmanager.h"
+#include "validation/taskunits.h"
 #include "validation/validationmanager.h"
 
 namespace kel4 {
@@ -34,7 +35,7 @@ void CChkKELFiles::PreValidate() {
   }
 }
 
-int CChkKELFiles::GetTaskCount() { return static_cast<int>(files_.size()) * kUnitsPerFile; }
+int CChkKELFiles::GetTaskCount() { return TaskUnits(files_.size(), kUnitsPerFile); }
 
 int CChkKELFiles::Validate() {
   int result = 0;

@@ -1,6 +1,7 @@
 #include "checks/chkmetadataload.h"
 
 #include "checks/objectcheck.h"
+#include "validation/taskunits.h"
 
 namespace kel4 {
 namespace {
@@ -18,7 +19,7 @@ void CChkMetaDataLoad::PreValidate() {
   objectcheck::GatherObjectsOfKind(*manager_, kMetaData, results_);
 }
 
-int CChkMetaDataLoad::GetTaskCount() { return kUnitsPerObject * static_cast<int>(results_.size()); }
+int CChkMetaDataLoad::GetTaskCount() { return TaskUnits(results_.size(), kUnitsPerObject); }
 
 int CChkMetaDataLoad::Validate() {
   return objectcheck::LoadEveryObject<IMetaData>(

@@ -1,6 +1,7 @@
 #include "checks/chkmetadataowner.h"
 
 #include "checks/objectcheck.h"
+#include "validation/taskunits.h"
 
 namespace kel4 {
 namespace {
@@ -18,9 +19,7 @@ void CChkMetaDataOwner::PreValidate() {
   objectcheck::GatherQuery(*manager_, "select object where IS_METADATA", results_);
 }
 
-int CChkMetaDataOwner::GetTaskCount() {
-  return kUnitsPerObject * static_cast<int>(results_.size());
-}
+int CChkMetaDataOwner::GetTaskCount() { return TaskUnits(results_.size(), kUnitsPerObject); }
 
 int CChkMetaDataOwner::Validate() {
   if (objectcheck::MissingManager(*manager_,

@@ -1,6 +1,7 @@
 #include "checks/chktypeload.h"
 
 #include "checks/objectcheck.h"
+#include "validation/taskunits.h"
 
 namespace kel4 {
 namespace {
@@ -18,7 +19,7 @@ void CChkTypeLoad::PreValidate() {
   objectcheck::GatherObjectsOfKind(*manager_, kTypeAssets, results_);
 }
 
-int CChkTypeLoad::GetTaskCount() { return kUnitsPerObject * static_cast<int>(results_.size()); }
+int CChkTypeLoad::GetTaskCount() { return TaskUnits(results_.size(), kUnitsPerObject); }
 
 int CChkTypeLoad::Validate() {
   return objectcheck::LoadEveryObject<ITypeAsset>(

@@ -1,6 +1,7 @@
 #include "checks/chkunloadall.h"
 
 #include "log/logmanager.h"
+#include "validation/taskunits.h"
 #include "validation/validationmanager.h"
 
 namespace kel4 {
@@ -20,7 +21,7 @@ void CChkUnloadAll::PreValidate() {
   model.GetPointeeNotNull()->ExecuteQuery("select object where IS_LOADED", &results_, true);
 }
 
-int CChkUnloadAll::GetTaskCount() { return kUnitsPerObject * static_cast<int>(results_.size()); }
+int CChkUnloadAll::GetTaskCount() { return TaskUnits(results_.size(), kUnitsPerObject); }
 
 int CChkUnloadAll::Validate() {
   int result = -1;

@@ -1,6 +1,7 @@
 #include "checks/chkvalueload.h"
 
 #include "checks/objectcheck.h"
+#include "validation/taskunits.h"
 
 namespace kel4 {
 namespace {
@@ -18,7 +19,7 @@ void CChkValueLoad::PreValidate() {
   objectcheck::GatherObjectsOfKind(*manager_, kValueAssets, results_);
 }
 
-int CChkValueLoad::GetTaskCount() { return kUnitsPerObject * static_cast<int>(results_.size()); }
+int CChkValueLoad::GetTaskCount() { return TaskUnits(results_.size(), kUnitsPerObject); }
 
 int CChkValueLoad::Validate() {
   return objectcheck::LoadEveryObject<IValueAsset>(

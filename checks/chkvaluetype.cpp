@@ -1,6 +1,7 @@
 #include "checks/chkvaluetype.h"
 
 #include "checks/objectcheck.h"
+#include "validation/taskunits.h"
 
 namespace kel4 {
 
@@ -16,7 +17,7 @@ void CChkValueType::PreValidate() {
   objectcheck::GatherObjectsOfKind(*manager_, kMetaData, metadata_);
 }
 
-int CChkValueType::GetTaskCount() { return static_cast<int>(values_.size() + metadata_.size()); }
+int CChkValueType::GetTaskCount() { return TaskUnits(values_.size() + metadata_.size(), 1); }
 
 int CChkValueType::Validate() {
   if (objectcheck::MissingManager(*manager_, "Invalid KEL manager (could not check types)\n")) {

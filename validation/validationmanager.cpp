@@ -3,6 +3,7 @@
 #include "kel/exbase.h"
 #include "log/logmanager.h"
 #include "validation/reportlines.h"
+#include "validation/taskunits.h"
 
 namespace kel4 {
 namespace {
@@ -30,7 +31,15 @@ CValidationManager& CValidationManager::operator=(const CValidationManager& othe
 CValidationManager::~CValidationManager() { Reset(); }
 
 void CValidationManager::Register(PluginList& list, Owners& owners, IValidationPlugin* plugin) {
-  owners.emplace_back(plugin);
+  // A check listed more than once shares one owner, so that it is deleted once.
+  std::shared_ptr<IValidationPlugin> owner;
+  for (const Owners* stage : {&preMountOwners_, &postMountOwners_, &unMountOwners_}) {
+    for (const std::shared_ptr<IValidationPlugin>& each : *stage) {
+      if (each.get() == plugin) owner = each;
+    }
+  }
+  if (owner == nullptr) owner.reset(plugin);
+  owners.push_back(owner);
   list.PushBack(plugin);
 }
 
@@ -81,6 +90,9 @@ int CValidationManager::Validate(const CVector<IValidationPlugin*>& plugins,
   // Read once, so that a callback changing the mask cannot split the run's set-up
   // from its top-ups and tear-down.
   const bool reportsProgress = (progressMask_ & stage) != 0;
+  // The checks reach the data model through the manager that runs them, which may be
+  // a copy of the one they were made with.
+  for (int i = 0; i < n; ++i) plugins[i]->manager_ = this;
   try {
     for (int i = 0; i < n; ++i) plugins[i]->PreValidate();
 
@@ -90,7 +102,7 @@ int CValidationManager::Validate(const CVector<IValidationPlugin*>& plugins,
     if (reportsProgress) {
       for (int i = 0; i < n; ++i) {
         taskCounts.push_back(plugins[i]->GetTaskCount());
-        taskTotal_ += taskCounts.back();
+        taskTotal_ = AddTaskUnits(taskTotal_, taskCounts.back());
         plugins[i]->OnProgress().Add(MakeCallback(&CValidationManager::OnPluginProgress, this));
       }
       onStart_.Fire(taskTotal_);
@@ -108,7 +120,7 @@ int CValidationManager::Validate(const CVector<IValidationPlugin*>& plugins,
       }
       if (result == 0) result = r;
       if (reportsProgress && pluginTasksDone_ < taskCounts[i]) {
-        tasksDone_ += taskCounts[i] - pluginTasksDone_;
+        tasksDone_ = AddTaskUnits(tasksDone_, 0LL + taskCounts[i] - pluginTasksDone_);
         onProgress_.Fire(tasksDone_);
       }
     }
@@ -144,8 +156,8 @@ int CValidationManager::Validate(const CVector<IValidationPlugin*>& plugins,
 }
 
 void CValidationManager::OnPluginProgress(int units) {
-  tasksDone_ += units;
-  pluginTasksDone_ += units;
+  tasksDone_ = AddTaskUnits(tasksDone_, units);
+  pluginTasksDone_ = AddTaskUnits(pluginTasksDone_, units);
   onProgress_.Fire(tasksDone_);
 }
 

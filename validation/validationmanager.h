@@ -14,8 +14,11 @@
 // report. Copies of a manager share them: a check or mount report held by several
 // managers is deleted by the last of them that lets go of it (Reset, NotifyEndMount
 // for the mount report, assignment, destruction), so nothing is deleted twice or
-// leaked. During a run the manager holds the run's data-model instance and manager
-// (GetKELInstance, GetManager); between runs they are null unless the host sets them.
+// leaked. A check registered more than once runs wherever it is listed and is
+// deleted once. During a run the manager holds the run's data-model instance and
+// manager (GetKELInstance, GetManager), and every check it runs has it as its
+// manager, also a check that a copy of this manager was given; between runs they are
+// null unless the host sets them.
 //
 // Everything runs on the host's thread; runs do not nest.
 #ifndef VALIDATION_VALIDATIONMANAGER_H_
@@ -47,7 +50,7 @@ class KELVALIDATION_API CValidationManager final : public iNotifiesProgress {
   CValidationManager& operator=(const CValidationManager& other);
   ~CValidationManager();
 
-  // Register plugin (made with new, not null, registered once) for a stage.
+  // Register plugin (made with new, not null) for a stage.
   void AddPreMountValidation(IValidationPlugin* plugin);
   void AddPostMountValidation(IValidationPlugin* plugin);
   void AddUnMountValidation(IValidationPlugin* plugin);
@@ -89,7 +92,7 @@ class KELVALIDATION_API CValidationManager final : public iNotifiesProgress {
   // The shares of ownership of one stage's checks, parallel to its list.
   using Owners = std::vector<std::shared_ptr<IValidationPlugin>>;
 
-  static void Register(PluginList& list, Owners& owners, IValidationPlugin* plugin);
+  void Register(PluginList& list, Owners& owners, IValidationPlugin* plugin);
   static void Release(PluginList& list, Owners& owners);
 
   int Validate(const CVector<IValidationPlugin*>& plugins, KELPtr<IKELInstance> instance,

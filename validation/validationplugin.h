@@ -1,9 +1,10 @@
 // IValidationPlugin: the base of every check.
 //
 // A check holds a name and a description that the report shows, a pointer to the
-// validation manager it is registered with (not owned), and a progress event. The
-// host creates a check with new and registers it with its manager, which owns it
-// from then on. A run drives the check through its virtual operations:
+// validation manager it is registered with (not owned; a run of a copy of that
+// manager points it at the copy), and a progress event. The host creates a check
+// with new and registers it with its manager, which owns it from then on. A run
+// drives the check through its virtual operations:
 //
 //   PreValidate    every check of the stage, before any Validate; gather work here.
 //   GetTaskCount   once, only in a run that reports progress: the task units that
@@ -48,6 +49,9 @@ class KELVALIDATION_API IValidationPlugin {
   iEvent<int>& OnProgress();
 
  protected:
+  // Each run sets manager_ to the manager that runs the check.
+  friend class CValidationManager;
+
   std::string name_;
   std::string description_;
   CValidationManager* manager_;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "datamodel/standin/database.h"
+#include "kelvalidation.h"
 #include "testsupport.h"
 #include "validation/scriptedplugin.h"
 #include "validation/validationmanager.h"
@@ -20,6 +22,7 @@ const std::string kMount = "==============  KEL Validation Report: Mount  ======
 const std::string kOk = "---------------------          OK!          ---------------------\n\n";
 const std::string kFailed = "---------------------        FAILED!        ---------------------\n\n";
 const std::string kPreMount = "==============  KEL Validation Report: Pre-Mount  ===============\n";
+const std::string kUnMount = "===============  KEL Validation Report: Un-Mount  ===============\n";
 
 void LogError() { Log::Singleton::Instance() << Log::Error << "trouble\n"; }
 
@@ -153,6 +156,61 @@ TEST_F(MountReportTest, CopiesShareChecksUntilTheLastLetsGo) {
   EXPECT_EQ(Report(), kPreMount + "A: Does what A is told\n" + kFailed);
   copy.Reset();
   EXPECT_EQ(Deletions("A"), 1);
+}
+
+TEST_F(MountReportTest, ACheckRegisteredTwiceRunsWhereverListedAndIsDeletedOnce) {
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destruction" : "Reset");
+    journal_.clear();
+    auto manager = std::make_unique<CValidationManager>();
+    ScriptedPlugin* const twice = Plugin(*manager, "T");
+    manager->AddPreMountValidation(twice);
+    manager->AddPreMountValidation(twice);
+    manager->AddUnMountValidation(twice);
+    log_.Clear();
+    EXPECT_EQ(manager->ValidatePreMount(), 0);
+    EXPECT_EQ(manager->ValidateUnMount(kel4::KELPtr<kel4::IKELInstance>()), 0);
+    const std::string line = "T: Does what T is told\n";
+    EXPECT_EQ(Report(), kPreMount + line + kOk + line + kOk + kUnMount + line + kOk);
+    if (destroy) {
+      manager.reset();
+    } else {
+      manager->Reset();
+    }
+    EXPECT_EQ(Deletions("T"), 1);
+  }
+}
+
+// A copy's run hands the checks the copy's data model: it writes what the original's
+// run writes, while the original lives and after it is gone.
+TEST_F(MountReportTest, ACopysRunGivesItsChecksTheCopysDataModel) {
+  kel4::standin::DatabaseSpec spec;
+  spec.sources = {{"Files", true, {"one.kel"}}};
+  kel4::standin::ObjectSpec type;
+  type.name = "Pump";
+  type.source = 0;
+  spec.objects = {type};
+  const kel4::KELPtr<kel4::IKELInstance> instance = kel4::standin::CreateInstance(spec);
+
+  auto original = std::make_unique<CValidationManager>();
+  original->AddPostMountValidation(new kel4::CChkStats(original.get()));
+  original->AddPostMountValidation(new kel4::CChkDumpAll(original.get()));
+  EXPECT_EQ(original->ValidatePostMount(instance), 0);
+  const std::string expected = Report();
+  ASSERT_NE(expected.find("Number of Type Assets:      0 volatile,\t1 persistent\n"),
+            std::string::npos)
+      << expected;
+  ASSERT_NE(expected.find("\tName : Pump\n"), std::string::npos) << expected;
+
+  for (const bool originalGone : {false, true}) {
+    SCOPED_TRACE(originalGone ? "the original is gone" : "the original lives");
+    CValidationManager copy(*original);
+    if (originalGone) original.reset();
+    log_.Clear();
+    EXPECT_EQ(copy.ValidatePostMount(instance), 0);
+    EXPECT_EQ(Report(), expected);
+    if (originalGone) copy.Reset();
+  }
 }
 
 TEST_F(MountReportTest, AssignmentLetsGoOfTheTargetsChecks) {

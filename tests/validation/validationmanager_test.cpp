@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,12 @@ TEST_F(ValidationRunTest, ReportResultAndCallsFollowTheChecks) {
        -1,
        {"A.PreValidate", "B.PreValidate", "C.PreValidate", "A.Validate", "B.Validate",
         "A.PostValidate", "B.PostValidate", "C.PostValidate"}},
+      {"a throwing Validate makes the result -1 after an earlier non-zero result",
+       {Returns(3), Throws(Script::kValidate), Returns(0)},
+       kPreMount + Line("A") + kFailed + Line("B") + kFailed,
+       -1,
+       {"A.PreValidate", "B.PreValidate", "C.PreValidate", "A.Validate", "B.Validate",
+        "A.PostValidate", "B.PostValidate", "C.PostValidate"}},
       {"a throwing PreValidate validates nothing",
        {Returns(0), Throws(Script::kPreValidate), Returns(0)},
        kPreMount + kFailed,
@@ -164,6 +171,19 @@ TEST_F(ValidationRunTest, FailureIsStickyAndChecksRunAgain) {
   AddPreMount({Returns(0)});
   EXPECT_EQ(manager_.ValidatePreMount(), 0);
   EXPECT_FALSE(manager_.Failed());
+
+  // A passing run after a failed one leaves the flag set.
+  manager_.Reset();
+  bool firstRun = true;
+  Script failsOnce;
+  failsOnce.during = [&firstRun] {
+    if (firstRun) Log::Singleton::Instance() << Log::Error << "only the first time\n";
+    firstRun = false;
+  };
+  AddPreMount({failsOnce});
+  EXPECT_EQ(manager_.ValidatePreMount(), -1);
+  EXPECT_EQ(manager_.ValidatePreMount(), 0);
+  EXPECT_TRUE(manager_.Failed());
 }
 
 TEST_F(ValidationRunTest, EachStageRunsItsOwnChecksUnderItsBanner) {
@@ -188,6 +208,9 @@ Script Reports(int taskCount, std::vector<int> progress) {
   return s;
 }
 
+constexpr int kMaxInt = std::numeric_limits<int>::max();
+const std::string kMax = std::to_string(kMaxInt);
+
 TEST_F(ValidationRunTest, ProgressAddsUpAndIsToppedUpAfterEachCheck) {
   Script failing = Reports(40, {5});
   failing.result = -1;
@@ -207,6 +230,13 @@ TEST_F(ValidationRunTest, ProgressAddsUpAndIsToppedUpAfterEachCheck) {
       {"a throwing check ends the top-ups",
        {throwing, Reports(10, {10})},
        {"start 50", "progress 5", "end"}},
+      {"task counts summing past the largest int are held at it",
+       {Reports(kMaxInt, {}), Reports(kMaxInt, {}), Reports(1, {})},
+       {"start " + kMax, "progress " + kMax, "progress " + kMax, "progress " + kMax, "end"}},
+      {"progress past the largest int is held at it",
+       {Reports(10, {kMaxInt, 5, kMaxInt}), Reports(kMaxInt, {})},
+       {"start " + kMax, "progress " + kMax, "progress " + kMax, "progress " + kMax,
+        "progress " + kMax, "end"}},
       {"a throwing PreValidate: no start, yet an end", {Throws(Script::kPreValidate)}, {"end"}},
       {"a throwing GetTaskCount: no start, yet an end",
        {Reports(10, {}), Throws(Script::kGetTaskCount)},
