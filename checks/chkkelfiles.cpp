@@ -1,5 +1,6 @@
 #include "checks/chkkelfiles.h"
 
+#include "checks/xml/parseerrorline.h"
 #include "checks/xml/xmlplatformguard.h"
 #include "checks/xml/xmlvalidation.h"
 #include "kel/base/kelptr.h"
@@ -13,6 +14,23 @@ namespace kel4 {
 namespace {
 
 constexpr int kUnitsPerFile = 35;
+
+// A name holding a NUL byte names no file: as a C string it would name the file its
+// first part names.
+bool NamesNoFile(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+// path as the report shows it: a NUL byte as "%00", as a project file writes it.
+std::string Shown(const std::string& path) {
+  std::string shown;
+  for (const char c : path) {
+    if (c == '\0') {
+      shown += "%00";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
 
 }  // namespace
 
@@ -47,12 +65,17 @@ int CChkKELFiles::Validate() {
   }
   try {
     for (const std::string& path : files_) {
-      const bool valid = syntaxOnly
-                             ? ValidateXMLSyntax(guard, path.c_str())
-                             : ValidateXMLAgainstSchema(guard, schemaFile_.c_str(), path.c_str());
+      bool valid;
+      if (NamesNoFile(path)) {
+        WriteParseErrorLine(Shown(path).c_str(), 0, "the file name holds a NUL byte");
+        valid = false;
+      } else {
+        valid = syntaxOnly ? ValidateXMLSyntax(guard, path.c_str())
+                           : ValidateXMLAgainstSchema(guard, schemaFile_.c_str(), path.c_str());
+      }
       if (!valid) {
         Log::Singleton::Instance()
-            << Log::Error << "************* Error: File " << path << " failed to validate"
+            << Log::Error << "************* Error: File " << Shown(path) << " failed to validate"
             << (syntaxOnly ? "" : " to the schema") << "\n\n";
         result = -1;
       }

@@ -4,7 +4,8 @@
 //
 // PreValidate lists the files of every multi-file data source of the run's
 // data-model manager (a run without one fails there); Validate checks them in that
-// order; PostValidate forgets them. 35 task units per file.
+// order; PostValidate forgets them. A listed name that holds a NUL byte names no
+// file and fails, shown with the byte as "%00". 35 task units per file.
 #ifndef CHECKS_CHKKELFILES_H_
 #define CHECKS_CHKKELFILES_H_
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "checks/xml/projecturis.h"
+#include "checks/xml/regularfile.h"
 #include "checks/xml/xmlplatformguard.h"
 #include "checks/xml/xmlvalidation.h"
 #include "kel/base/cvector.h"
@@ -66,7 +67,7 @@ int CChkProject::Validate() {
 
 int CChkProject::ValidateAccess() {
   Log::Singleton::Instance() << "Checking access.\n";
-  std::FILE* const file = std::fopen(projectFile_.c_str(), "r");
+  std::FILE* const file = OpenRegularFile(projectFile_.c_str());
   if (file == nullptr) return -1;
   std::fclose(file);
   return 0;
@@ -74,8 +75,8 @@ int CChkProject::ValidateAccess() {
 
 int CChkProject::ValidateFileEncoding() {
   Log::Singleton::Instance() << "Validating file encoding." << std::endl;
-  std::FILE* const file = std::fopen(projectFile_.c_str(), "rb");
-  // An unreadable file is the access step's failure.
+  std::FILE* const file = OpenRegularFile(projectFile_.c_str());
+  // An unreadable file, or no regular file, is the access step's failure.
   if (file == nullptr) return 0;
   static const unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
   unsigned char head[3];

@@ -5,6 +5,8 @@
 
 namespace kel4 {
 
+MyErrorHandler::MyErrorHandler(const char* parsedPath) : parsedPath_(parsedPath) {}
+
 MyErrorHandler::~MyErrorHandler() = default;
 
 int MyErrorHandler::GetErrorCount() const { return errors_; }
@@ -23,7 +25,9 @@ void MyErrorHandler::ReportError(const char* file, XMLFileLoc line, const char* 
 void MyErrorHandler::Report(const xercesc::SAXParseException& problem) {
   const TranscodedString message(problem.getMessage());
   const TranscodedString file(problem.getSystemId());
-  ReportError(file.Get(), problem.getLineNumber(), message.Get());
+  const bool named = file.Get() != nullptr && *file.Get() != '\0';
+  ReportError(named || parsedPath_ == nullptr ? file.Get() : parsedPath_, problem.getLineNumber(),
+              message.Get());
 }
 
 }  // namespace kel4

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include <xercesc/dom/DOM.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include "checks/xml/limiteddomparser.h"
 #include "checks/xml/myerrorhandler.h"
 #include "checks/xml/transcodedstring.h"
 
@@ -90,8 +90,8 @@ void AppendURIs(xercesc::DOMDocument* document, CVector<std::string>* uris) {
 void ListProjectURIs(const XMLPlatformGuard& guard, const char* xmlPath,
                      CVector<std::string>* uris) {
   if (!guard.Initialized()) return;
-  MyErrorHandler handler;
-  xercesc::XercesDOMParser parser;
+  MyErrorHandler handler(xmlPath);
+  LimitedDOMParser parser;
   parser.setErrorHandler(&handler);
   try {
     parser.parse(xmlPath);

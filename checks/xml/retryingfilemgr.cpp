@@ -1,8 +1,11 @@
 #include "checks/xml/retryingfilemgr.h"
 
+#include <xercesc/util/FileManagers/PosixFileMgr.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLString.hpp>
 
 #include "checks/xml/openwithretries.h"
+#include "checks/xml/regularfile.h"
 
 namespace kel4 {
 
@@ -10,7 +13,30 @@ using xercesc::FileHandle;
 using xercesc::MemoryManager;
 using xercesc::XMLPlatformUtils;
 
-RetryingFileMgr::RetryingFileMgr(xercesc::XMLFileMgr* wrapped) : wrapped_(wrapped) {}
+namespace {
+
+// The 8-bit form of a file name of the library, as the library's own manager makes
+// it, released when it ends.
+class TranscodedName {
+ public:
+  TranscodedName(const XMLCh* name, MemoryManager* manager)
+      : manager_(manager), name_(xercesc::XMLString::transcode(name, manager)) {}
+  ~TranscodedName() { manager_->deallocate(name_); }
+  TranscodedName(const TranscodedName&) = delete;
+  TranscodedName& operator=(const TranscodedName&) = delete;
+
+  const char* Get() const { return name_; }
+
+ private:
+  MemoryManager* const manager_;
+  char* name_;
+};
+
+}  // namespace
+
+RetryingFileMgr::RetryingFileMgr(xercesc::XMLFileMgr* wrapped)
+    : wrapped_(wrapped),
+      handlesAreStreams_(dynamic_cast<xercesc::PosixFileMgr*>(wrapped) != nullptr) {}
 
 RetryingFileMgr::~RetryingFileMgr() { delete wrapped_; }
 
@@ -24,13 +50,22 @@ void RetryingFileMgr::InstallIfAbsent() {
 
 FileHandle RetryingFileMgr::fileOpen(const XMLCh* path, bool toWrite,
                                      MemoryManager* const manager) {
-  return OpenWithRetries([&] { return wrapped_->fileOpen(path, toWrite, manager); },
-                         &PauseMilliseconds);
+  if (toWrite || !handlesAreStreams_) {
+    return OpenWithRetries([&] { return wrapped_->fileOpen(path, toWrite, manager); },
+                           &PauseMilliseconds);
+  }
+  const TranscodedName name(path, manager);
+  return fileOpen(name.Get(), toWrite, manager);
 }
 
 FileHandle RetryingFileMgr::fileOpen(const char* path, bool toWrite, MemoryManager* const manager) {
-  return OpenWithRetries([&] { return wrapped_->fileOpen(path, toWrite, manager); },
-                         &PauseMilliseconds);
+  if (toWrite || !handlesAreStreams_) {
+    return OpenWithRetries([&] { return wrapped_->fileOpen(path, toWrite, manager); },
+                           &PauseMilliseconds);
+  }
+  // The wrapped manager's handles are C streams: a file is read through one opened
+  // here, only when the path names a regular file.
+  return OpenWithRetries([&]() -> void* { return OpenRegularFile(path); }, &PauseMilliseconds);
 }
 
 FileHandle RetryingFileMgr::openStdIn(MemoryManager* const manager) {

@@ -4,9 +4,10 @@
 // XMLPlatformUtils::fgFileMgr, which it creates at its first initialisation and
 // deletes at its last termination. A RetryingFileMgr takes the place of that manager
 // and owns the one it replaces: it hands every call to it unchanged, except that an
-// open by name that fails is retried (OpenWithRetries, openwithretries.h). Deleting
-// it deletes the wrapped manager, so the library's own deletion at its last
-// termination frees both.
+// open by name that fails is retried (OpenWithRetries, openwithretries.h), and that a
+// file is opened for reading only when it is a regular file (OpenRegularFile,
+// regularfile.h), so that no open blocks on a FIFO. Deleting it deletes the wrapped
+// manager, so the library's own deletion at its last termination frees both.
 //
 // Internal to the XML support: XMLPlatformGuard installs it.
 #ifndef CHECKS_XML_RETRYINGFILEMGR_H_
@@ -30,8 +31,9 @@ class RetryingFileMgr final : public xercesc::XMLFileMgr {
   // initialised.
   static void InstallIfAbsent();
 
-  // Open by name, each overload retrying a failed open of the wrapped manager's
-  // same overload; a handle, or null when no attempt opened the file.
+  // Open by name, retrying a failed open; a handle, or null when no attempt opened
+  // the file. For reading, only a regular file is opened (as a C stream, the wrapped
+  // Posix manager's handle); other opens are the wrapped manager's.
   xercesc::FileHandle fileOpen(const XMLCh* path, bool toWrite,
                                xercesc::MemoryManager* const manager) override;
   xercesc::FileHandle fileOpen(const char* path, bool toWrite,
@@ -53,6 +55,8 @@ class RetryingFileMgr final : public xercesc::XMLFileMgr {
 
  private:
   xercesc::XMLFileMgr* const wrapped_;
+  // Whether the wrapped manager's handles are C streams, as OpenRegularFile gives.
+  const bool handlesAreStreams_;
 };
 
 }  // namespace kel4

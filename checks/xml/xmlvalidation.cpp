@@ -1,31 +1,62 @@
 #include "checks/xml/xmlvalidation.h"
 
-#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <string>
+
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/validators/common/Grammar.hpp>
 
+#include "checks/xml/limiteddomparser.h"
 #include "checks/xml/myerrorhandler.h"
+#include "checks/xml/transcodedstring.h"
+#include "log/logmanager.h"
 
 namespace kel4 {
 namespace {
 
 using xercesc::AbstractDOMParser;
-using xercesc::XercesDOMParser;
 
-// Counts, without a line, the problems met while a schema loads. A schema that
-// cannot be read, or is no schema, must fail the file: the library would otherwise
-// validate against nothing, or against a schema that the file names itself.
-class SchemaProblemCounter : public xercesc::DefaultHandler {
+// Counts, without a line, the problems met while a schema loads, and keeps the
+// first. A schema that cannot be read, or is no schema, must fail the file: the
+// library would otherwise validate against nothing, or against a schema that the
+// file names itself.
+class SchemaProblems : public xercesc::DefaultHandler {
  public:
+  explicit SchemaProblems(const char* schemaPath) : schemaPath_(schemaPath) {}
+
   int count() const { return count_; }
 
-  void warning(const xercesc::SAXParseException&) override { ++count_; }
-  void error(const xercesc::SAXParseException&) override { ++count_; }
-  void fatalError(const xercesc::SAXParseException&) override { ++count_; }
+  void warning(const xercesc::SAXParseException& problem) override { Keep(problem); }
+  void error(const xercesc::SAXParseException& problem) override { Keep(problem); }
+  void fatalError(const xercesc::SAXParseException& problem) override { Keep(problem); }
+
+  // One Error line: the schema could not be used, and the first problem, if any.
+  void WriteUnusable() const {
+    if (count_ == 0) {
+      Log::Singleton::Instance() << Log::Error << "Schema " << schemaPath_
+                                 << " could not be used\n";
+      return;
+    }
+    Log::Singleton::Instance() << Log::Error << "Schema " << schemaPath_
+                               << " could not be used: File " << file_ << ", line " << line_
+                               << " : " << message_ << "\n";
+  }
 
  private:
+  void Keep(const xercesc::SAXParseException& problem) {
+    if (count_++ > 0) return;
+    const TranscodedString file(problem.getSystemId());
+    const TranscodedString message(problem.getMessage());
+    file_ = file.Get() != nullptr && *file.Get() != '\0' ? file.Get() : schemaPath_;
+    line_ = problem.getLineNumber();
+    message_ = message.Get() != nullptr ? message.Get() : "";
+  }
+
+  const char* const schemaPath_;
   int count_ = 0;
+  std::string file_;
+  XMLFileLoc line_ = 0;
+  std::string message_;
 };
 
 }  // namespace
@@ -33,17 +64,18 @@ class SchemaProblemCounter : public xercesc::DefaultHandler {
 bool ValidateXMLAgainstSchema(const XMLPlatformGuard& guard, const char* schemaPath,
                               const char* xmlPath) {
   if (!guard.Initialized()) return false;
-  XercesDOMParser parser;
+  LimitedDOMParser parser;
   parser.setValidationScheme(AbstractDOMParser::Val_Always);
   parser.setDoNamespaces(true);
   parser.setDoSchema(true);
-  SchemaProblemCounter schemaProblems;
+  SchemaProblems schemaProblems(schemaPath);
   parser.setErrorHandler(&schemaProblems);
   const bool schemaLoaded =
       parser.loadGrammar(schemaPath, xercesc::Grammar::SchemaGrammarType, true) != nullptr &&
       schemaProblems.count() == 0;
+  if (!schemaLoaded) schemaProblems.WriteUnusable();
   parser.useCachedGrammarInParse(true);
-  MyErrorHandler handler;
+  MyErrorHandler handler(xmlPath);
   parser.setErrorHandler(&handler);
   parser.parse(xmlPath);
   return schemaLoaded && handler.GetErrorCount() == 0;
@@ -51,11 +83,11 @@ bool ValidateXMLAgainstSchema(const XMLPlatformGuard& guard, const char* schemaP
 
 bool ValidateXMLSyntax(const XMLPlatformGuard& guard, const char* xmlPath) {
   if (!guard.Initialized()) return false;
-  XercesDOMParser parser;
+  LimitedDOMParser parser;
   parser.setValidationScheme(AbstractDOMParser::Val_Never);
   parser.setDoNamespaces(true);
   parser.setDoSchema(false);
-  MyErrorHandler handler;
+  MyErrorHandler handler(xmlPath);
   parser.setErrorHandler(&handler);
   parser.parse(xmlPath);
   return handler.GetErrorCount() == 0;

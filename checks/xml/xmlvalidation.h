@@ -2,7 +2,8 @@
 //
 // Each call parses the file with a parser of its own and writes one parse-error line
 // (parseerrorline.h) for every problem that the XML library reports in the file,
-// warnings included; the verdict is true only when there was none. Nothing is kept
+// warnings included; the verdict is true only when there was none. The parser
+// expands at most 50,000 entities in a file (limiteddomparser.h). Nothing is kept
 // from one call to the next: each schema validation reads its schema again. Paths
 // are terminated 8-bit strings that the library takes as system ids (a file path or
 // a URL). Nothing is caught: an exception of the library, the log or an allocation
@@ -16,9 +17,13 @@
 namespace kel4 {
 
 // True when the schema at schemaPath was loaded without a problem and the file at
-// xmlPath was then parsed and validated against it without a problem. Problems of
-// the schema write no line. False, without a line, when the guard failed to
-// initialise the library.
+// xmlPath was then parsed and validated against it without a problem. A schema that
+// cannot be used writes one Error line, before the file's lines:
+//
+//   Schema <schemaPath> could not be used: File <file>, line <line> : <message>
+//
+// with the first problem the library met while loading it; the file is still parsed.
+// False, without a line, when the guard failed to initialise the library.
 KELVALIDATION_API bool ValidateXMLAgainstSchema(const XMLPlatformGuard& guard,
                                                 const char* schemaPath, const char* xmlPath);
 

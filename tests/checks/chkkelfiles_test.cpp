@@ -30,15 +30,15 @@ const std::string kFailed =
     "E: ---------------------        FAILED!        ---------------------\n\n";
 const std::string kSyntaxOnly = "W: XSD schema file not specified; validating XML syntax only\n";
 
-std::string FailedLine(const char* file, bool schema) {
+std::string FailedLine(const std::string& file, bool schema) {
   return "E: ************* Error: File " + XmlData(file) + " failed to validate" +
          (schema ? " to the schema" : "") + "\n\n";
 }
 
 // Fixture files of a multi-file data source.
-SourceSpec Files(const std::string& name, const std::vector<const char*>& files) {
+SourceSpec Files(const std::string& name, const std::vector<std::string>& files) {
   SourceSpec source{name, true, {}};
-  for (const char* file : files) source.files.push_back(XmlData(file));
+  for (const std::string& file : files) source.files.push_back(XmlData(file));
   return source;
 }
 
@@ -102,11 +102,15 @@ TEST_F(ChkKELFilesTest, EveryFileOfEveryMultiFileSourceIsCheckedForSyntax) {
 
 TEST_F(ChkKELFilesTest, WithASchemaEveryFileIsValidatedAgainstIt) {
   struct Case {
-    std::vector<const char*> files;
+    std::vector<std::string> files;
     Lines lines;  // between the check's line and its verdict
     int result;
+    const char* schema = "schema.xsd";
   };
   const std::string missing = XmlData("missing.xml");
+  const std::string unusable =
+      "E: Schema " + XmlData("missing.xsd") + " could not be used: File " + XmlData("missing.xsd") +
+      ", line 0 : unable to open primary document entity '" + XmlData("missing.xsd") + "'\n";
   const Case cases[] = {
       {{"valid.xml", "selfnamed.xml"}, {}, 0},
       {{"schemainvalid.xml", "missing.xml", "valid.xml"},
@@ -115,9 +119,20 @@ TEST_F(ChkKELFilesTest, WithASchemaEveryFileIsValidatedAgainstIt) {
         "File " + XmlData("schemainvalid.xml") +
             ", line 5 : element 'pipe' is not allowed for content model '(item+)'\n",
         FailedLine("schemainvalid.xml", true),
-        "File , line 0 : unable to open primary document entity '" + missing + "'\n",
+        "File " + missing + ", line 0 : unable to open primary document entity '" + missing + "'\n",
         FailedLine("missing.xml", true)},
        -1},
+      // A schema that cannot be used fails every file, and each file's section says why.
+      {{"valid.xml", "selfnamed.xml"},
+       {unusable,
+        "File " + XmlData("valid.xml") + ", line 2 : no declaration found for element 'data'\n",
+        "File " + XmlData("valid.xml") +
+            ", line 2 : attribute 'xmlns' is not declared for element 'data'\n",
+        "File " + XmlData("valid.xml") + ", line 3 : no declaration found for element 'item'\n",
+        "File " + XmlData("valid.xml") + ", line 4 : no declaration found for element 'item'\n",
+        FailedLine("valid.xml", true), unusable, FailedLine("selfnamed.xml", true)},
+       -1,
+       "missing.xsd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.files.front());
@@ -125,12 +140,34 @@ TEST_F(ChkKELFilesTest, WithASchemaEveryFileIsValidatedAgainstIt) {
     log_.Clear();
     fired_.clear();
     events_.clear();
-    EXPECT_EQ(Run({Files("A", c.files)}, "schema.xsd"), c.result);
+    EXPECT_EQ(Run({Files("A", c.files)}, c.schema), c.result);
     Lines expected = {kBanner, kCheckLine};
     expected.insert(expected.end(), c.lines.begin(), c.lines.end());
     expected.push_back(c.result == 0 ? kOk : kFailed);
     EXPECT_EQ(TypedLines(Messages()), expected);
     EXPECT_EQ(fired_, std::vector<int>(c.files.size(), 35));
+  }
+}
+
+// A name holding a NUL byte names no file, not the file its first part names; the
+// lines show the byte as "%00", the form a project file gives it.
+TEST_F(ChkKELFilesTest, ANameHoldingANulByteNamesNoFile) {
+  const std::string withNul = std::string("valid.xml\0.junk", 15);
+  const std::string shown = XmlData("valid.xml%00.junk");
+  for (const char* schema : {static_cast<const char*>(nullptr), "schema.xsd"}) {
+    SCOPED_TRACE(schema == nullptr ? "syntax" : schema);
+    manager_.Reset();
+    log_.Clear();
+    fired_.clear();
+    events_.clear();
+    EXPECT_EQ(Run({Files("A", {withNul, "valid.xml"})}, schema), -1);
+    Lines expected = {kBanner, kCheckLine};
+    if (schema == nullptr) expected.push_back(kSyntaxOnly);
+    expected.push_back("File " + shown + ", line 0 : the file name holds a NUL byte\n");
+    expected.push_back(FailedLine("valid.xml%00.junk", schema != nullptr));
+    expected.push_back(kFailed);
+    EXPECT_EQ(TypedLines(Messages()), expected);
+    EXPECT_EQ(fired_, (std::vector<int>{35, 35}));
   }
 }
 

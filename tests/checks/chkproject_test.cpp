@@ -96,7 +96,8 @@ TEST_F(ChkProjectTest, StepsReportAndFailAsTheFileDeserves) {
       {"missing.xml",
        nullptr,
        {access, encoding, kSyntaxOnly, syntax,
-        "File , line 0 : unable to open primary document entity '<file>'\n", formatError, kFailed},
+        "File <file>, line 0 : unable to open primary document entity '<file>'\n", formatError,
+        kFailed},
        -1},
       {"bom.xml",
        nullptr,
@@ -140,6 +141,27 @@ TEST_F(ChkProjectTest, StepsReportAndFailAsTheFileDeserves) {
     EXPECT_EQ(progress.events,
               (std::vector<std::string>{"start 800", "progress 200", "progress 400", "progress 600",
                                         "progress 800", "end"}));
+  }
+}
+
+// A project path that is no regular file fails the access step, is passed by the
+// encoding step and fails to open in the syntax step; a FIFO never blocks a step.
+TEST_F(ChkProjectTest, APathThatIsNotARegularFileFailsAccess) {
+  const testsupport::TemporaryFolder folder;
+  const std::string fifo = folder.Fifo("project.xml");
+  for (const std::string& path : {fifo, folder.Path()}) {
+    SCOPED_TRACE(path);
+    log_.Clear();
+    CValidationManager manager;
+    manager.AddPreMountValidation(new kel4::CChkProject(&manager, path.c_str(), nullptr));
+    EXPECT_TRUE(testsupport::FinishesWithoutAWriter(
+        fifo, [&] { EXPECT_EQ(manager.ValidatePreMount(), -1); }));
+    EXPECT_EQ(TypedLines(Messages()),
+              (Lines{kBanner, kCheckLine, "Checking access.\n", "Validating file encoding.\n",
+                     kSyntaxOnly, "Validating XML syntax.\n",
+                     "File " + path + ", line 0 : unable to open primary document entity '" + path +
+                         "'\n",
+                     "E: XML format error\n", kFailed}));
   }
 }
 

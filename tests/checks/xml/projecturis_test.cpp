@@ -81,6 +81,8 @@ TEST_F(ListProjectURIsTest, ListsEntriesInOrderAndStopsAtTheFirstItCannotRead) {
       {"project-broken.xml", {"before!", "also"}, 1},
       {"warning.xml", {}, 1},
       {"missing.xml", {}, 1},
+      // Entities nested in entities end the parse at the library's default limit.
+      {"expansions.xml", {}, 1},
   };
   const kel4::XMLPlatformGuard guard;
   for (const Case& c : cases) {
@@ -95,7 +97,10 @@ TEST_F(ListProjectURIsTest, ListsEntriesInOrderAndStopsAtTheFirstItCannotRead) {
     EXPECT_EQ(listed, expected) << c.file;
     const Lines lines = TypedLines(Messages());
     EXPECT_EQ(lines.size(), c.problems) << c.file;
-    for (const std::string& line : lines) EXPECT_EQ(line.rfind("File ", 0), 0u) << line;
+    // Every line names the file, also one the library could not open.
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.rfind("File " + XmlData(c.file) + ", line ", 0), 0u) << line;
+    }
   }
 }
 

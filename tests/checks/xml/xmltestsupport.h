@@ -1,12 +1,19 @@
 // What the tests of the XML support and of the file checks share: the fixture
-// files, the report as typed lines, and the pauses that a failing open waits.
+// files, a temporary folder with FIFOs, the report as typed lines, and the pauses
+// that a failing open waits.
 #ifndef TESTS_CHECKS_XML_XMLTESTSUPPORT_H_
 #define TESTS_CHECKS_XML_XMLTESTSUPPORT_H_
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "log/standin/testing.h"
@@ -16,6 +23,50 @@ namespace testsupport {
 // The path of a fixture file under tests/data/xml (missing.* names no file).
 inline std::string XmlData(const std::string& name) {
   return std::string(KELV_TEST_DATA) + "/xml/" + name;
+}
+
+// A folder of its own under the system's temporary folder, removed with what it
+// holds when it ends.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::string name = (std::filesystem::temp_directory_path() / "kelv-XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    path_ = name;
+  }
+  ~TemporaryFolder() { std::filesystem::remove_all(path_); }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // Makes a FIFO called name in the folder; its path.
+  std::string Fifo(const std::string& name) const {
+    const std::string path = path_ + "/" + name;
+    if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("no FIFO " + path);
+    return path;
+  }
+
+ private:
+  std::string path_;
+};
+
+// Runs work on a thread of its own; true when it finishes with nobody writing to the
+// FIFO at fifo. A work still running after a minute is taken as blocked on the FIFO:
+// writers then come and go on it until the work finishes, so that the test fails
+// instead of hanging.
+template <class Work>
+bool FinishesWithoutAWriter(const std::string& fifo, Work work) {
+  std::future<void> done = std::async(std::launch::async, work);
+  if (done.wait_for(std::chrono::minutes(1)) == std::future_status::ready) {
+    done.get();
+    return true;
+  }
+  while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) close(writer);
+  }
+  done.get();
+  return false;
 }
 
 // Each message as its text, after "E: " for an Error and "W: " for a Warning.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <xercesc/util/PlatformUtils.hpp>
+
 #include "checks/xml/parseerrorline.h"
 #include "checks/xml/projecturis.h"
 #include "checks/xml/xmlplatformguard.h"
@@ -27,11 +29,10 @@ struct VerdictCase {
   const char* schema;  // null: syntax only
   const char* file;
   bool valid;
-  Lines lines;  // "<file>" stands for the file's path
+  Lines lines;  // "<file>" and "<schema>" stand for the paths of the file and the schema
 };
 
-std::string WithPath(std::string line, const std::string& path) {
-  const std::string marker = "<file>";
+std::string Replaced(std::string line, const std::string& marker, const std::string& path) {
   for (std::size_t at; (at = line.find(marker)) != std::string::npos;) {
     line.replace(at, marker.size(), path);
   }
@@ -49,15 +50,20 @@ class XMLValidationTest : public testsupport::ReportTest {
       SCOPED_TRACE(std::string(c.schema ? c.schema : "(syntax)") + " / " + c.file);
       log_.Clear();
       const std::string path = XmlData(c.file);
+      const std::string schema = c.schema == nullptr ? "" : XmlData(c.schema);
       const kel4::ScopedLogErrorCounter errors;
-      const bool valid = c.schema == nullptr ? kel4::ValidateXMLSyntax(guard, path.c_str())
-                                             : kel4::ValidateXMLAgainstSchema(
-                                                   guard, XmlData(c.schema).c_str(), path.c_str());
+      const bool valid = c.schema == nullptr
+                             ? kel4::ValidateXMLSyntax(guard, path.c_str())
+                             : kel4::ValidateXMLAgainstSchema(guard, schema.c_str(), path.c_str());
       EXPECT_EQ(valid, c.valid);
       Lines expected;
-      for (const std::string& line : c.lines) expected.push_back(WithPath(line, path));
+      int errorLines = 0;
+      for (const std::string& line : c.lines) {
+        expected.push_back(Replaced(Replaced(line, "<file>", path), "<schema>", schema));
+        errorLines += line.rfind("E: ", 0) == 0 ? 1 : 0;
+      }
       EXPECT_EQ(TypedLines(Messages()), expected);
-      EXPECT_EQ(errors.Errors(), 0) << "parse-error lines are not errors";
+      EXPECT_EQ(errors.Errors(), errorLines) << "parse-error lines are not errors";
     }
   }
 };
@@ -98,6 +104,24 @@ TEST_F(XMLValidationTest, SyntaxVerdictCountsEveryProblemWarningsIncluded) {
       {nullptr, "schemainvalid.xml", true, {}},
       {nullptr, "selfnamed.xml", true, {}},
       {nullptr, "empty.xml", false, {"File <file>, line 1 : invalid document structure\n"}},
+      // Namespaces are processed: a prefix must be declared.
+      {nullptr,
+       "undeclaredprefix.xml",
+       false,
+       {"File <file>, line 2 : prefix 'a' can not be resolved to namespace URI\n"}},
+  });
+}
+
+TEST_F(XMLValidationTest, EntityExpansionStopsAtTheLibrarysDefaultLimit) {
+  const std::string limit =
+      "File <file>, line 10 : parser has encountered more than '50000' entity expansions in the "
+      "document; this is the limit imposed by the application\n";
+  ExpectVerdicts({
+      {nullptr, "expansions.xml", false, {limit}},
+      {"schema.xsd",
+       "expansions.xml",
+       false,
+       {"File <file>, line 10 : no declaration found for element 'data'\n", limit}},
   });
 }
 
@@ -116,11 +140,44 @@ TEST_F(XMLValidationTest, SchemaVerdictNeedsTheGivenSchemaAndAValidFile) {
        {"File <file>, line 4 : input ended before all started tags were ended; last tag "
         "started is 'data'\n"}},
       {"schema.xsd", "selfnamed.xml", true, {}},
-      // The file names a schema of its own, which the library would validate it
-      // against when the given one cannot be used. Schema problems write no line.
-      {"missing.xsd", "selfnamed.xml", false, {}},
-      {"notaschema.xsd", "selfnamed.xml", false, {}},
-      {"malformed.xml", "selfnamed.xml", false, {}},
+  });
+}
+
+// A schema that cannot be used fails the file, and one Error line says why, with the
+// first problem of the schema. The file names a schema of its own, which the library
+// would validate it against when the given one cannot be used.
+TEST_F(XMLValidationTest, AnUnusableSchemaFailsTheFileAndSaysWhy) {
+  const std::string unusable = "E: Schema <schema> could not be used: File ";
+  ExpectVerdicts({
+      {"missing.xsd",
+       "selfnamed.xml",
+       false,
+       {unusable + "<schema>, line 0 : unable to open primary document entity '<schema>'\n"}},
+      {"missing.xsd",
+       "valid.xml",
+       false,
+       {unusable + "<schema>, line 0 : unable to open primary document entity '<schema>'\n",
+        "File <file>, line 2 : no declaration found for element 'data'\n",
+        "File <file>, line 2 : attribute 'xmlns' is not declared for element 'data'\n",
+        "File <file>, line 3 : no declaration found for element 'item'\n",
+        "File <file>, line 4 : no declaration found for element 'item'\n"}},
+      {"notaschema.xsd",
+       "selfnamed.xml",
+       false,
+       {unusable + "<schema>, line 2 : non-whitespace characters are not allowed in schema "
+                   "declarations other than appinfo and documentation\n"}},
+      {"malformed.xml",
+       "selfnamed.xml",
+       false,
+       {unusable + "<schema>, line 3 : non-whitespace characters are not allowed in schema "
+                   "declarations other than appinfo and documentation\n"}},
+      // Without the line, nothing would say why this file failed.
+      {"includesmissing.xsd",
+       "valid.xml",
+       false,
+       {unusable + "<schema>, line 0 : unable to open primary document entity '" +
+        XmlData("missing-included.xsd") + "'\n"}},
+      {"schema.xsd", "valid.xml", true, {}},
   });
 }
 
@@ -129,12 +186,36 @@ TEST_F(XMLValidationTest, AFileThatCannotBeOpenedIsNotValid) {
       {nullptr,
        "missing.xml",
        false,
-       {"File , line 0 : unable to open primary document entity '<file>'\n"}},
+       {"File <file>, line 0 : unable to open primary document entity '<file>'\n"}},
       {"schema.xsd",
        "missing.xml",
        false,
-       {"File , line 0 : unable to open primary document entity '<file>'\n"}},
+       {"File <file>, line 0 : unable to open primary document entity '<file>'\n"}},
   });
+}
+
+// A directory, a device or a FIFO is no file to read: it fails as a file that cannot
+// be opened fails, at once, also as a schema; a FIFO without a writer never blocks.
+TEST_F(XMLValidationTest, PathsThatAreNotRegularFilesAreNotOpened) {
+  const testsupport::TemporaryFolder folder;
+  const std::string fifo = folder.Fifo("data.xml");
+  const XMLPlatformGuard guard;
+  for (const std::string& path : {folder.Path(), std::string("/dev/null"), fifo}) {
+    SCOPED_TRACE(path);
+    const std::string cannotOpen =
+        "File " + path + ", line 0 : unable to open primary document entity '" + path + "'\n";
+    log_.Clear();
+    EXPECT_TRUE(testsupport::FinishesWithoutAWriter(fifo, [&] {
+      EXPECT_FALSE(kel4::ValidateXMLSyntax(guard, path.c_str()));
+      EXPECT_FALSE(
+          kel4::ValidateXMLAgainstSchema(guard, XmlData("schema.xsd").c_str(), path.c_str()));
+      EXPECT_FALSE(
+          kel4::ValidateXMLAgainstSchema(guard, path.c_str(), XmlData("selfnamed.xml").c_str()));
+    }));
+    EXPECT_EQ(
+        TypedLines(Messages()),
+        (Lines{cannotOpen, cannotOpen, "E: Schema " + path + " could not be used: " + cannotOpen}));
+  }
 }
 
 TEST_F(XMLValidationTest, WithoutTheLibraryNothingIsValidatedOrListed) {
@@ -158,6 +239,26 @@ TEST_F(XMLValidationTest, WithoutTheLibraryNothingIsValidatedOrListed) {
   const XMLPlatformGuard guard;
   EXPECT_TRUE(guard.Initialized());
   EXPECT_TRUE(kel4::ValidateXMLSyntax(guard, XmlData("valid.xml").c_str()));
+}
+
+// The library shuts down when the last guard ends, and a host's own initialisation
+// keeps it up until the host's own termination.
+TEST_F(XMLValidationTest, TheLastGuardShutsTheLibraryDown) {
+  using xercesc::XMLPlatformUtils;
+  ASSERT_EQ(XMLPlatformUtils::fgFileMgr, nullptr) << "no other initialisation here";
+  {
+    const XMLPlatformGuard outer;
+    { const XMLPlatformGuard inner; }
+    EXPECT_NE(XMLPlatformUtils::fgFileMgr, nullptr);
+  }
+  EXPECT_EQ(XMLPlatformUtils::fgFileMgr, nullptr);
+
+  XMLPlatformUtils::Initialize();
+  { const XMLPlatformGuard guard; }
+  EXPECT_NE(XMLPlatformUtils::fgFileMgr, nullptr);
+  EXPECT_TRUE(kel4::ValidateXMLSyntax(XMLPlatformGuard(), XmlData("valid.xml").c_str()));
+  XMLPlatformUtils::Terminate();
+  EXPECT_EQ(XMLPlatformUtils::fgFileMgr, nullptr);
 }
 
 TEST_F(XMLValidationTest, GuardsNestAndFollowOneAnother) {

@@ -1,0 +1,32 @@
+// LimitedDOMParser: the XML library's DOM parser, with its defaults but one: it
+// expands at most the library's default number of entities in a document (the
+// default limit of its SecurityManager, 50,000). A few hundred bytes of entities
+// nested in entities would otherwise keep a parse busy for minutes; past the limit,
+// the parse ends with the library's own fatal error.
+//
+// Internal to the XML support. Use it while the library is initialised.
+#ifndef CHECKS_XML_LIMITEDDOMPARSER_H_
+#define CHECKS_XML_LIMITEDDOMPARSER_H_
+
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+
+namespace kel4 {
+
+namespace internal {
+// A base of its own, so that the limits are made before the parser and outlive it.
+struct ExpansionLimits {
+  xercesc::SecurityManager limits;
+};
+}  // namespace internal
+
+class LimitedDOMParser : private internal::ExpansionLimits, public xercesc::XercesDOMParser {
+ public:
+  LimitedDOMParser() { setSecurityManager(&limits); }
+  LimitedDOMParser(const LimitedDOMParser&) = delete;
+  LimitedDOMParser& operator=(const LimitedDOMParser&) = delete;
+};
+
+}  // namespace kel4
+
+#endif  // CHECKS_XML_LIMITEDDOMPARSER_H_
