@@ -100,13 +100,10 @@ Outcome RunCheck(const kel4::KELPtr<kel4::IKELInstance>& instance, const std::st
   next(kCheckLine);
   if (schema == nullptr) next(kSyntaxOnly);
 
-  // The library names no file for some problems of the document itself, such as a
-  // first line that it cannot decode; the file is the only one parsed.
+  // Every parse-error line names the file, also where the library names none.
   const std::string parseErrorLine = "File " + data + ", line ";
-  const std::string unnamedParseErrorLine = "File , line ";
   std::size_t problems = 0;
-  while (at < last &&
-         (StartsWith(lines[at], parseErrorLine) || StartsWith(lines[at], unnamedParseErrorLine))) {
+  while (at < last && StartsWith(lines[at], parseErrorLine)) {
     ++problems;
     ++at;
   }

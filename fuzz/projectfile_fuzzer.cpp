@@ -112,15 +112,11 @@ void RunCheck(const std::string& project, const char* schema, bool hasBom) {
     next(kSchema);
   }
 
-  // What the XML step reported: parse-error lines of the project file, and a FAILED
-  // line when it threw. The library names no file for some problems of the document
-  // itself, such as a first line that it cannot decode; the file is the only one
-  // parsed.
+  // What the XML step reported: parse-error lines of the project file, each naming
+  // it (also where the library names no file), and a FAILED line when it threw.
   const std::string parseErrorLine = "File " + project + ", line ";
-  const std::string unnamedParseErrorLine = "File , line ";
   std::size_t problems = 0;
-  while (at < last && (StartsWith(lines[at], parseErrorLine) ||
-                       StartsWith(lines[at], unnamedParseErrorLine) || lines[at] == kStepFailed)) {
+  while (at < last && (StartsWith(lines[at], parseErrorLine) || lines[at] == kStepFailed)) {
     ++problems;
     ++at;
   }
