@@ -3,11 +3,13 @@
 // output.
 //
 //   kelcheck [--schema XSD] [--project-schema XSD] [--migration] [--dump] [--progress] PROJECT
+//   kelcheck --help
 //
-// Exit status: 0 when every run and the mount passed, 1 when one failed, 2 for a
-// usage error.
+// Exit status: 0 when every run and the mount passed, 1 when one failed, 2 for a usage
+// error.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "datamodel/standin/mount.h"
@@ -21,6 +23,24 @@ const char kUsage[] =
     "usage: kelcheck [--schema XSD] [--project-schema XSD] [--migration] [--dump] [--progress] "
     "PROJECT\n";
 
+const char kHelp[] =
+    "\n"
+    "Mounts the database of the project file PROJECT with the stand-in data model and\n"
+    "validates it before, during and after the mount; the report goes to standard output.\n"
+    "\n"
+    "  --schema XSD          validate the data files against the schema XSD (without it,\n"
+    "                        their XML syntax only)\n"
+    "  --project-schema XSD  validate the project file against the schema XSD (without it,\n"
+    "                        its XML syntax only)\n"
+    "  --migration           mount with migration: objects that do not use their type's\n"
+    "                        latest version are brought to it\n"
+    "  --dump                dump every object in the post-mount run\n"
+    "  --progress            show a progress bar on standard error, a line for each run\n"
+    "  --help                show this help\n"
+    "\n"
+    "Exit status: 0 when every run and the mount passed; 1 when a check or the mount\n"
+    "failed; 2 for a usage error.\n";
+
 struct Options {
   std::string project;
   std::string schema;
@@ -28,26 +48,36 @@ struct Options {
   bool migration = false;
   bool dump = false;
   bool progress = false;
+  bool help = false;
 };
 
-bool Parse(int argc, char** argv, Options* options) {
+// Reads the arguments into options; what is wrong with them, "" when nothing is. An
+// argument that starts with "--" is an option, never the value of the one before it.
+std::string Parse(int argc, char** argv, Options* options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--schema" || arg == "--project-schema") && i + 1 < argc) {
-      (arg == "--schema" ? options->schema : options->projectSchema) = argv[++i];
+    if (arg == "--schema" || arg == "--project-schema") {
+      const std::string value = i + 1 < argc ? argv[++i] : "";
+      if (value.empty() || value.rfind("--", 0) == 0) return arg + " needs a value";
+      (arg == "--schema" ? options->schema : options->projectSchema) = value;
+    } else if (arg == "--help") {
+      options->help = true;
+      return "";
     } else if (arg == "--migration") {
       options->migration = true;
     } else if (arg == "--dump") {
       options->dump = true;
     } else if (arg == "--progress") {
       options->progress = true;
-    } else if (!arg.empty() && arg[0] != '-' && options->project.empty()) {
-      options->project = arg;
+    } else if (arg[0] == '-') {
+      return "unknown option " + arg;
+    } else if (!options->project.empty()) {
+      return "unexpected argument " + arg;
     } else {
-      return false;
+      options->project = arg;
     }
   }
-  return !options->project.empty();
+  return options->project.empty() ? "no PROJECT given" : "";
 }
 
 // A progress bar on standard error, one line per run.
@@ -117,14 +147,7 @@ int Run(const Options& options) {
   return manager.Failed() ? 1 : 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options options;
-  if (!Parse(argc, argv, &options)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+int RunAndCatch(const Options& options) {
   try {
     return Run(options);
   } catch (const ExBase& e) {
@@ -133,4 +156,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelcheck: %s\n", e.what());
   }
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  const std::string wrong = Parse(argc, argv, &options);
+  if (!wrong.empty()) {
+    std::fprintf(stderr, "kelcheck: %s\n%s", wrong.c_str(), kUsage);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  return RunAndCatch(options);
 }

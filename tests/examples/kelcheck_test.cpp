@@ -1,4 +1,5 @@
-// The example host on the example databases: its whole report and its exit status.
+// The example host on the example databases: its whole report and its exit status;
+// its arguments.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -8,13 +9,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 const std::string kExamples = KELV_EXAMPLES;
 const std::string kKelCheck = "'" KELV_KELCHECK "'";
+const std::size_t npos = std::string::npos;
 
 struct Output {
   std::string report;  // standard output
@@ -81,6 +85,14 @@ Output RunKelCheck(const std::string& arguments, const std::string& runner = "")
 
 std::string Expected(const std::string& name) { return ReadFile(kExamples + "/" + name); }
 
+// The text's lines, without the line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 TEST(KelCheck, TheSampleDatabasePasses) {
   const Output out = RunKelCheck("--schema kel.xsd sample/plant.kelproj");
   EXPECT_EQ(out.status, 0);
@@ -113,6 +125,65 @@ TEST(KelCheck, DumpAndProgressLeaveTheVerdictAlone) {
   EXPECT_NE(out.report.find("ChkDumpAll: Dumps information on all objects\n"), std::string::npos);
   EXPECT_NE(out.report.find("\tName : P-101\n"), std::string::npos);
   EXPECT_EQ(out.report.find("["), std::string::npos) << "the bar goes to standard error";
+}
+
+// ---------------------------------------------------------------------------------
+// Arguments.
+
+TEST(KelCheckArguments, EachUsageErrorSaysWhatWasWrongAndThenTheUsage) {
+  const struct {
+    const char* arguments;
+    const char* complaint;
+  } cases[] = {
+      {"", "kelcheck: no PROJECT given"},
+      {"--dump --progress", "kelcheck: no PROJECT given"},
+      {"--schema", "kelcheck: --schema needs a value"},
+      {"sample/plant.kelproj --project-schema", "kelcheck: --project-schema needs a value"},
+      // An option is never taken for the value of the one before it.
+      {"--schema --migration sample/plant.kelproj", "kelcheck: --schema needs a value"},
+      {"--project-schema --dump sample/plant.kelproj", "kelcheck: --project-schema needs a value"},
+      {"--schema --help sample/plant.kelproj", "kelcheck: --schema needs a value"},
+      {"--schema '' sample/plant.kelproj", "kelcheck: --schema needs a value"},
+      {"--unknown sample/plant.kelproj", "kelcheck: unknown option --unknown"},
+      {"sample/plant.kelproj -x", "kelcheck: unknown option -x"},
+      {"--schema=kel.xsd sample/plant.kelproj", "kelcheck: unknown option --schema=kel.xsd"},
+      {"a b", "kelcheck: unexpected argument b"},
+      {"--dump a --progress b", "kelcheck: unexpected argument b"},
+  };
+  for (const auto& c : cases) {
+    const Output out = RunKelCheck(c.arguments);
+    EXPECT_EQ(out.status, 2) << c.arguments;
+    EXPECT_EQ(out.report, "") << c.arguments;
+    const std::vector<std::string> errors = Lines(out.errors);
+    ASSERT_EQ(errors.size(), 2u) << c.arguments << "\n" << out.errors;
+    EXPECT_EQ(errors[0], c.complaint) << c.arguments;
+    EXPECT_EQ(errors[1].rfind("usage: kelcheck [--schema XSD] ", 0), 0u) << errors[1];
+  }
+}
+
+TEST(KelCheckArguments, HelpTellsWhatEachOptionDoesOnStandardOutput) {
+  for (const char* arguments :
+       {"--help", "--dump --help sample/plant.kelproj", "--help --unknown"}) {
+    const Output out = RunKelCheck(arguments);
+    EXPECT_EQ(out.status, 0) << arguments;
+    EXPECT_EQ(out.errors, "") << arguments;
+    EXPECT_EQ(out.report.find("KEL Validation Report"), npos) << "no run: " << arguments;
+    const std::vector<std::string> help = Lines(out.report);
+    ASSERT_FALSE(help.empty()) << arguments;
+    EXPECT_EQ(help[0].rfind("usage: kelcheck [--schema XSD] ", 0), 0u) << help[0];
+    // Each option on a line of its own, with words on what it does after it.
+    const std::regex described(
+        R"(  --(schema XSD|project-schema XSD|migration|dump|progress|help)  +\w.*)");
+    std::vector<std::string> options;
+    for (const std::string& line : help) {
+      std::smatch match;
+      if (std::regex_match(line, match, described)) options.push_back(match[1]);
+    }
+    EXPECT_EQ(options, (std::vector<std::string>{"schema XSD", "project-schema XSD", "migration",
+                                                 "dump", "progress", "help"}))
+        << out.report;
+    EXPECT_NE(out.report.find("Exit status"), npos) << out.report;
+  }
 }
 
 }  // namespace
