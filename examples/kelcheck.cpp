@@ -6,11 +6,17 @@
 //   kelcheck --help
 //
 // Exit status: 0 when every run and the mount passed, 1 when one failed, 2 for a usage
-// error.
+// error or a schema that cannot be read.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "datamodel/standin/mount.h"
 #include "kelvalidation.h"
@@ -39,7 +45,7 @@ const char kHelp[] =
     "  --help                show this help\n"
     "\n"
     "Exit status: 0 when every run and the mount passed; 1 when a check or the mount\n"
-    "failed; 2 for a usage error.\n";
+    "failed; 2 for a usage error or a schema that cannot be read.\n";
 
 struct Options {
   std::string project;
@@ -78,6 +84,31 @@ std::string Parse(int argc, char** argv, Options* options) {
     }
   }
   return options->project.empty() ? "no PROJECT given" : "";
+}
+
+// Why the schema at path cannot be used, "" when it can: the checks open it again for
+// every file they validate, so it must be a regular file that opens for reading. It is
+// opened without waiting, so that a FIFO with no writer does not hold kelcheck up.
+std::string WhyUnusable(const std::string& path) {
+  const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file == -1) return std::strerror(errno);
+  struct stat status;
+  const bool regular = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+  close(file);
+  return regular ? "" : "not a regular file";
+}
+
+bool SchemasUsable(const Options& options) {
+  const std::pair<const char*, const std::string*> schemas[] = {
+      {"schema", &options.schema}, {"project schema", &options.projectSchema}};
+  for (const auto& [name, path] : schemas) {
+    const std::string why = path->empty() ? "" : WhyUnusable(*path);
+    if (!why.empty()) {
+      std::fprintf(stderr, "kelcheck: %s %s: %s\n", name, path->c_str(), why.c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 // A progress bar on standard error, one line per run.
@@ -172,5 +203,6 @@ int main(int argc, char** argv) {
     std::fputs(kHelp, stdout);
     return 0;
   }
+  if (!SchemasUsable(options)) return 2;
   return RunAndCatch(options);
 }

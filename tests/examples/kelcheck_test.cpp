@@ -1,7 +1,8 @@
 // The example host on the example databases: its whole report and its exit status;
-// its arguments.
+// its arguments and its schemas.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,6 +184,38 @@ TEST(KelCheckArguments, HelpTellsWhatEachOptionDoesOnStandardOutput) {
                                                  "dump", "progress", "help"}))
         << out.report;
     EXPECT_NE(out.report.find("Exit status"), npos) << out.report;
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// Schemas.
+
+TEST(KelCheckSchemas, AnUnusableSchemaEndsKelCheckBeforeAnyRun) {
+  Scratch scratch;
+  const std::string fifo = scratch / "fifo.xsd";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string project = " sample/plant.kelproj";
+  const struct {
+    std::string arguments;
+    std::string complaint;
+  } cases[] = {
+      {"--schema nosuch.xsd" + project, "kelcheck: schema nosuch.xsd: No such file or directory"},
+      {"--project-schema nosuch.xsd" + project,
+       "kelcheck: project schema nosuch.xsd: No such file or directory"},
+      {"--schema kel.xsd/more.xsd" + project, "kelcheck: schema kel.xsd/more.xsd: Not a directory"},
+      {"--schema sample" + project, "kelcheck: schema sample: not a regular file"},
+      {"--schema /dev/null" + project, "kelcheck: schema /dev/null: not a regular file"},
+      // A FIFO with no writer: opening it to read would wait for one.
+      {"--schema '" + fifo + "'" + project, "kelcheck: schema " + fifo + ": not a regular file"},
+      {"--schema kel.xsd --project-schema '" + fifo + "'" + project,
+       "kelcheck: project schema " + fifo + ": not a regular file"},
+  };
+  for (const auto& c : cases) {
+    // Bounded, so that a kelcheck that waits shows up as a failure (status 124).
+    const Output out = RunKelCheck(c.arguments + " --progress", "timeout 60");
+    EXPECT_EQ(out.status, 2) << c.arguments;
+    EXPECT_EQ(out.report, "") << c.arguments;
+    EXPECT_EQ(out.errors, c.complaint + "\n") << c.arguments;
   }
 }
 
