@@ -5,8 +5,8 @@
 //   kelcheck [--schema XSD] [--project-schema XSD] [--migration] [--dump] [--progress] PROJECT
 //   kelcheck --help
 //
-// Exit status: 0 when every run and the mount passed, 1 when one failed, 2 for a usage
-// error or a schema that cannot be read.
+// Exit status: 0 when every run and the mount passed; 1 when one failed, or when the
+// report could not be written; 2 for a usage error or a schema that cannot be read.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,7 +45,8 @@ const char kHelp[] =
     "  --help                show this help\n"
     "\n"
     "Exit status: 0 when every run and the mount passed; 1 when a check or the mount\n"
-    "failed; 2 for a usage error or a schema that cannot be read.\n";
+    "failed, or the report could not be written; 2 for a usage error or a schema that\n"
+    "cannot be read.\n";
 
 struct Options {
   std::string project;
@@ -110,6 +111,40 @@ bool SchemasUsable(const Options& options) {
   }
   return true;
 }
+
+// Watches standard output, which takes the report. The log writes each message with
+// fwrite and fflush, so a write that failed leaves the stream's error flag set; the
+// reason is taken right after that message, while errno still holds it.
+class ReportOutput final : public Log::LogProc {
+ public:
+  ReportOutput() {
+    // With standard output closed there is no report to make, and a file opened later
+    // would take the descriptor's number.
+    if (fcntl(STDOUT_FILENO, F_GETFD) == -1) error_ = errno;
+    Log::Singleton::Instance().AddLogProc(this);
+  }
+  ~ReportOutput() { Log::Singleton::Instance().RemoveLogProc(this); }
+
+  // Why what was given to standard output so far could not all be written; 0 when it was.
+  int Error() {
+    if (error_ == 0 && std::fflush(stdout) != 0) error_ = errno;
+    if (error_ == 0 && std::ferror(stdout)) error_ = EIO;
+    return error_;
+  }
+
+  int GetMask() override { return -1; }
+  const char* GetName() override { return "kelcheck report output"; }
+  bool OnMessage(const char*, std::size_t, const Log::MsgType&) override { return Written(); }
+  bool OnFormattedMessage(const Log::MsgType&, const char*, va_list) override { return Written(); }
+
+ private:
+  bool Written() {
+    if (error_ == 0 && std::ferror(stdout)) error_ = errno != 0 ? errno : EIO;
+    return true;
+  }
+
+  int error_ = 0;
+};
 
 // A progress bar on standard error, one line per run.
 class ProgressBar {
@@ -198,11 +233,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelcheck: %s\n%s", wrong.c_str(), kUsage);
     return 2;
   }
+  if (!options.help && !SchemasUsable(options)) return 2;
+
+  ReportOutput output;
+  int status = 0;
   if (options.help) {
     std::fputs(kUsage, stdout);
     std::fputs(kHelp, stdout);
-    return 0;
+  } else if (output.Error() == 0) {
+    status = RunAndCatch(options);
   }
-  if (!SchemasUsable(options)) return 2;
-  return RunAndCatch(options);
+  if (const int error = output.Error()) {
+    std::fprintf(stderr, "kelcheck: cannot write the report: %s\n", std::strerror(error));
+    return 1;
+  }
+  return status;
 }

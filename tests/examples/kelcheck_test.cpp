@@ -1,11 +1,12 @@
 // The example host on the example databases: its whole report and its exit status;
-// its arguments and its schemas.
+// its arguments, its schemas and its standard output.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +93,26 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// A database of one type and `values` values of it in folder, as db.kelproj and
+// objects.kel; its project file's path.
+std::string WriteDatabase(const Scratch& folder, int values) {
+  const std::string type = "{7e000001-0000-4000-8000-000000000001}";
+  std::ofstream(folder / "db.kelproj")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project name=\"Many\">\n"
+         "  <attrVal name=\"uri\">\n    <string>objects.kel</string>\n  </attrVal>\n</project>\n";
+  std::ofstream data(folder / "objects.kel");
+  data << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kel>\n  <type id=\"" << type
+       << "\" name=\"Pump\" uri=\"kel:/types/pump\"/>\n";
+  for (int i = 0; i < values; ++i) {
+    char id[64];
+    std::snprintf(id, sizeof id, "{7a%06x-0000-4000-8000-%012x}", i, i);
+    data << "  <value id=\"" << id << "\" name=\"P-" << i << "\" uri=\"kel:/plant/p-" << i
+         << "\" type=\"" << type << "\"/>\n";
+  }
+  data << "</kel>\n";
+  return folder / "db.kelproj";
 }
 
 TEST(KelCheck, TheSampleDatabasePasses) {
@@ -217,6 +238,44 @@ TEST(KelCheckSchemas, AnUnusableSchemaEndsKelCheckBeforeAnyRun) {
     EXPECT_EQ(out.report, "") << c.arguments;
     EXPECT_EQ(out.errors, c.complaint + "\n") << c.arguments;
   }
+}
+
+// ---------------------------------------------------------------------------------
+// Standard output.
+
+TEST(KelCheckOutput, AReportThatCannotBeWrittenFailsAndSaysWhy) {
+  const std::string full = "kelcheck: cannot write the report: No space left on device\n";
+  const std::string closed = "kelcheck: cannot write the report: Bad file descriptor\n";
+  const struct {
+    std::string arguments;
+    std::string complaint;
+  } cases[] = {
+      {"--schema kel.xsd sample/plant.kelproj >/dev/full", full},
+      {"--migration --schema kel.xsd broken/project.kelproj >/dev/full", full},
+      {"--help >/dev/full", full},
+      {"--schema kel.xsd sample/plant.kelproj >&-", closed},
+      {"--schema kel.xsd sample/plant.kelproj 1</dev/null", closed},
+  };
+  for (const auto& c : cases) {
+    const Output out = RunKelCheck(c.arguments);
+    EXPECT_EQ(out.status, 1) << c.arguments;
+    EXPECT_EQ(out.errors, c.complaint) << c.arguments;
+  }
+}
+
+TEST(KelCheckOutput, AReaderThatGoesAwayEndsKelCheckAsItEndsOtherTools) {
+  Scratch scratch;
+  // Dumped, its report is far more than a pipe holds: kelcheck is still writing when
+  // the reader goes away.
+  const std::string project = WriteDatabase(scratch, 3000);
+  const std::string kelcheck = kKelCheck + " --dump '" + project + "'";
+  EXPECT_GT(std::stol(Shell(kelcheck + " | wc -c").report), 1L << 20);
+
+  const std::string status = scratch / "status";
+  const Output out =
+      Shell("{ " + kelcheck + " 2>/dev/null; echo $? >'" + status + "'; } | head -c 10");
+  EXPECT_EQ(out.report, "==========");
+  EXPECT_EQ(ReadFile(status), std::to_string(128 + SIGPIPE) + "\n") << "ended by SIGPIPE";
 }
 
 }  // namespace
