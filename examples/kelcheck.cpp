@@ -20,6 +20,7 @@
 
 #include "datamodel/standin/mount.h"
 #include "kelvalidation.h"
+#include "progressbar.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ const char kHelp[] =
     "  --migration           mount with migration: objects that do not use their type's\n"
     "                        latest version are brought to it\n"
     "  --dump                dump every object in the post-mount run\n"
-    "  --progress            show a progress bar on standard error, a line for each run\n"
+    "  --progress            show a progress bar on the bottom row of the terminal while\n"
+    "                        each run goes; nothing when standard error is not a terminal\n"
     "  --help                show this help\n"
     "\n"
     "Exit status: 0 when every run and the mount passed; 1 when a check or the mount\n"
@@ -144,35 +146,6 @@ class ReportOutput final : public Log::LogProc {
   }
 
   int error_ = 0;
-};
-
-// A progress bar on standard error, one line per run.
-class ProgressBar {
- public:
-  explicit ProgressBar(CValidationManager& manager) {
-    manager.OnStart().Add(MakeCallback(&ProgressBar::Start, this));
-    manager.OnProgress().Add(MakeCallback(&ProgressBar::Progress, this));
-    manager.OnEnd().Add(MakeCallback(&ProgressBar::End, this));
-  }
-
-  void Start(int total) {
-    total_ = total;
-    Draw(0);
-  }
-  void Progress(int done) { Draw(done); }
-  void End() { std::fputc('\n', stderr); }
-
- private:
-  void Draw(int done) {
-    constexpr int kWidth = 40;
-    const int percent = total_ <= 0 ? 100 : (done >= total_ ? 100 : 100 * done / total_);
-    const int filled = kWidth * percent / 100;
-    std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################",
-                 kWidth - filled, "", percent);
-    std::fflush(stderr);
-  }
-
-  int total_ = 0;
 };
 
 int Run(const Options& options) {

@@ -1,5 +1,5 @@
 // The example host on the example databases: its whole report and its exit status;
-// its arguments, its schemas and its standard output.
+// its arguments, its schemas, its standard output and its progress bar on a terminal.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "examples/screen.h"
 
 namespace {
 
@@ -276,6 +278,163 @@ TEST(KelCheckOutput, AReaderThatGoesAwayEndsKelCheckAsItEndsOtherTools) {
       Shell("{ " + kelcheck + " 2>/dev/null; echo $? >'" + status + "'; } | head -c 10");
   EXPECT_EQ(out.report, "==========");
   EXPECT_EQ(ReadFile(status), std::to_string(128 + SIGPIPE) + "\n") << "ended by SIGPIPE";
+}
+
+// ---------------------------------------------------------------------------------
+// The progress bar.
+
+TEST(KelCheckProgress, StandardErrorThatIsNoTerminalGetsNoBar) {
+  const Output out = RunKelCheck("--progress --schema kel.xsd sample/plant.kelproj");
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.report, Expected("sample/expected-report.txt"));
+  EXPECT_EQ(out.errors.find('\r'), npos);
+  EXPECT_EQ(out.errors, "");
+}
+
+// Runs a shell command in the examples folder on a terminal of rows and columns (the
+// pseudo-terminal of `script`) with TERM set to term, or unset when term is null; what
+// the terminal received, and the exit status.
+Output OnTerminal(const std::string& command, int rows, int columns, const char* term) {
+  Scratch scratch;
+  std::ofstream(scratch / "run.sh")
+      << "stty rows " << rows << " cols " << columns << "\n"
+      << (term ? "export TERM=" + std::string(term) : "unset TERM") << "\n"
+      << command << "\n";
+  return Shell("SHELL=/bin/sh script -qec \"sh '" + scratch / "run.sh" +
+               "'\" /dev/null </dev/null");
+}
+
+// The lines of a report as a terminal of columns shows them: tabs taken to the next
+// multiple of eight, longer lines wrapped, without trailing blanks or empty lines at the
+// end (as Screen::Lines gives them).
+std::vector<std::string> AsShown(const std::string& report, int columns) {
+  std::vector<std::string> shown;
+  for (const std::string& line : Lines(report)) {
+    std::string expanded;
+    for (char c : line) {
+      if (c != '\t') {
+        expanded += c;
+      } else {
+        expanded.resize((expanded.size() / 8 + 1) * 8, ' ');
+      }
+    }
+    for (std::size_t at = 0; at == 0 || at < expanded.size(); at += columns) {
+      std::string row = expanded.substr(at, columns);
+      shown.push_back(row.erase(row.find_last_not_of(' ') + 1));
+    }
+  }
+  while (!shown.empty() && shown.back().empty()) shown.pop_back();
+  return shown;
+}
+
+std::vector<std::string> WithoutExamplesFolder(std::vector<std::string> lines) {
+  for (std::string& line : lines) {
+    for (std::size_t at; (at = line.find(kExamples + "/")) != npos;) {
+      line.erase(at, kExamples.size() + 1);
+    }
+  }
+  return lines;
+}
+
+TEST(KelCheckProgress, OnATerminalEveryReportLineStandsWholeOnItsOwn) {
+  const std::regex bar(R"(\[#+\] +100%)");
+  const struct {
+    const char* arguments;
+    const char* report;
+    int status;
+    int rows;
+    int columns;
+    const char* term;
+    bool drawsTheBar;
+  } cases[] = {
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 24, 200, "xterm",
+       true},
+      {"--migration --schema kel.xsd broken/project.kelproj", "broken/expected-report.txt", 1, 24,
+       200, "xterm", true},
+      // Fewer rows than one run writes; the fewest the bar takes.
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 5, 200,
+       "xterm-256color", true},
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 2, 200, "xterm",
+       true},
+      // Report lines wider than the screen wrap; the bar narrows to fit.
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 10, 45, "xterm",
+       true},
+      // No bar where the terminal cannot move its cursor or its size is unknown.
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 24, 200, "dumb",
+       false},
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 24, 200, nullptr,
+       false},
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 0, 0, "xterm",
+       false},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.arguments) + " on " + std::to_string(c.rows) + "x" +
+                             std::to_string(c.columns) + " " + (c.term ? c.term : "(no TERM)");
+    const Output out =
+        OnTerminal("exec " + kKelCheck + " --progress " + c.arguments, c.rows, c.columns, c.term);
+    EXPECT_EQ(out.status, c.status) << what;
+    const int rows = c.rows > 0 ? c.rows : 24;
+    const int columns = c.columns > 0 ? c.columns : 200;
+    testsupport::Screen screen(rows, columns);
+    screen.Write(out.report);
+    EXPECT_EQ(screen.Unknown(), "") << what;
+    EXPECT_EQ(WithoutExamplesFolder(screen.Lines()), AsShown(Expected(c.report), columns)) << what;
+    EXPECT_TRUE(screen.WholeScreenScrolls()) << what;
+    if (c.drawsTheBar) {
+      EXPECT_TRUE(std::regex_search(out.report, bar)) << "a bar at 100%: " << what;
+    } else {
+      EXPECT_EQ(out.report.find('\033'), npos) << what;
+    }
+  }
+}
+
+TEST(KelCheckProgress, AReaderThatGoesAwayLeavesTheTerminalAsItWas) {
+  Scratch scratch;
+  const std::string project = WriteDatabase(scratch, 3000);
+  const std::string status = scratch / "status";
+  // The reader goes away while the dump is written, in the post-mount run.
+  const Output out = OnTerminal("{ " + kKelCheck + " --progress --dump '" + project +
+                                    "'; echo $? >'" + status + "'; } | head -c 100000 >/dev/null",
+                                24, 200, "xterm");
+  EXPECT_EQ(ReadFile(status), std::to_string(128 + SIGPIPE) + "\n") << "ended by SIGPIPE";
+  EXPECT_TRUE(std::regex_search(out.report, std::regex(R"(\[#* *\] +\d+%)"))) << "a bar";
+  testsupport::Screen screen(24, 200);
+  screen.Write(out.report);
+  EXPECT_EQ(screen.Unknown(), "");
+  EXPECT_TRUE(screen.WholeScreenScrolls());
+  EXPECT_EQ(screen.Lines(), std::vector<std::string>()) << "the bar is gone";
+}
+
+// The screen the terminal tests read, on what a terminal shows for known bytes.
+TEST(TestScreen, ShowsWhatATerminalShowsForKnownBytes) {
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one\r\ntwo\r\n", {"one", "two"}},
+      {"\r[##  ]  50%OK\r\n", {"[##  ]  50%OK"}},
+      {"[##  ]  50%\rOK\r\n", {"OK#  ]  50%"}},
+      {"a\tb\r\n", {"a       b"}},
+      {"abcdefghijklmnopqr\r\n", {"abcdefghijklmnop", "qr"}},
+      {"xyz\r\033[Kw\r\n", {"w"}},
+      {"1\r\n2\r\n3\r\n4\r\n5\r\n", {"1", "2", "3", "4", "5"}},
+      // A region over the top two rows, a bar on the third, lines scrolling above it.
+      {"\033[1;2r\0337\033[3;1H\033[2Kbar\0338"
+       "1\r\n2\r\n3\r\n",
+       {"1", "2", "3", "", "bar"}},
+      {"1\r\n2\r\n3\033D\033[1A\0337\033[1;2r\0338", {"1", "2", "3"}},
+      {"ab\0337\r\ncd\0338ef\r\n", {"abef", "cd"}},
+      {"1\r\n2\r\n\033[2Ax\r\n", {"x", "2"}},
+  };
+  for (const auto& c : cases) {
+    testsupport::Screen screen(3, 16);
+    screen.Write(c.bytes);
+    EXPECT_EQ(screen.Unknown(), "");
+    EXPECT_EQ(screen.Lines(), c.lines) << c.bytes;
+  }
+  testsupport::Screen screen(3, 16);
+  screen.Write("\033[?25l\033]0;t\007");
+  EXPECT_NE(screen.Unknown(), "");
 }
 
 }  // namespace
