@@ -210,6 +210,17 @@ TEST(KelCheckArguments, HelpTellsWhatEachOptionDoesOnStandardOutput) {
   }
 }
 
+TEST(KelCheckArguments, TheReadmeShowsTheOptionsAsHelpTellsThem) {
+  const std::string readme = ReadFile(kExamples + "/../README.md");
+  const std::string intro = "`kelcheck --help` tells what each option does:\n\n```\n";
+  const std::size_t start = readme.find(intro);
+  ASSERT_NE(start, npos) << "README.md shows the options";
+  const std::size_t from = start + intro.size();
+  const std::string options = readme.substr(from, readme.find("```", from) - from);
+  ASSERT_NE(options.find("  --schema XSD"), npos) << options;
+  EXPECT_NE(RunKelCheck("--help").report.find(options), npos) << options;
+}
+
 // ---------------------------------------------------------------------------------
 // Schemas.
 
