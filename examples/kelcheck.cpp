@@ -3,15 +3,24 @@
 // output.
 //
 //   kelcheck [--schema XSD] [--project-schema XSD] [--migration] [--dump] [--progress] PROJECT
+//   kelcheck --help
 //
-// Exit status: 0 when every run and the mount passed, 1 when one failed, 2 for a
-// usage error.
+// Exit status: 0 when every run and the mount passed; 1 when one failed, or when the
+// report could not be written; 2 for a usage error or a schema that cannot be read.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "datamodel/standin/mount.h"
 #include "kelvalidation.h"
+#include "progressbar.h"
 
 namespace {
 
@@ -21,6 +30,26 @@ const char kUsage[] =
     "usage: kelcheck [--schema XSD] [--project-schema XSD] [--migration] [--dump] [--progress] "
     "PROJECT\n";
 
+const char kHelp[] =
+    "\n"
+    "Mounts the database of the project file PROJECT with the stand-in data model and\n"
+    "validates it before, during and after the mount; the report goes to standard output.\n"
+    "\n"
+    "  --schema XSD          validate the data files against the schema XSD (without it,\n"
+    "                        their XML syntax only)\n"
+    "  --project-schema XSD  validate the project file against the schema XSD (without it,\n"
+    "                        its XML syntax only)\n"
+    "  --migration           mount with migration: objects that do not use their type's\n"
+    "                        latest version are brought to it\n"
+    "  --dump                dump every object in the post-mount run\n"
+    "  --progress            show a progress bar on the bottom row of the terminal while\n"
+    "                        each run goes; nothing when standard error is not a terminal\n"
+    "  --help                show this help\n"
+    "\n"
+    "Exit status: 0 when every run and the mount passed; 1 when a check or the mount\n"
+    "failed, or the report could not be written; 2 for a usage error or a schema that\n"
+    "cannot be read.\n";
+
 struct Options {
   std::string project;
   std::string schema;
@@ -28,55 +57,95 @@ struct Options {
   bool migration = false;
   bool dump = false;
   bool progress = false;
+  bool help = false;
 };
 
-bool Parse(int argc, char** argv, Options* options) {
+// Reads the arguments into options; what is wrong with them, "" when nothing is. An
+// argument that starts with "--" is an option, never the value of the one before it.
+std::string Parse(int argc, char** argv, Options* options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--schema" || arg == "--project-schema") && i + 1 < argc) {
-      (arg == "--schema" ? options->schema : options->projectSchema) = argv[++i];
+    if (arg == "--schema" || arg == "--project-schema") {
+      const std::string value = i + 1 < argc ? argv[++i] : "";
+      if (value.empty() || value.rfind("--", 0) == 0) return arg + " needs a value";
+      (arg == "--schema" ? options->schema : options->projectSchema) = value;
+    } else if (arg == "--help") {
+      options->help = true;
+      return "";
     } else if (arg == "--migration") {
       options->migration = true;
     } else if (arg == "--dump") {
       options->dump = true;
     } else if (arg == "--progress") {
       options->progress = true;
-    } else if (!arg.empty() && arg[0] != '-' && options->project.empty()) {
-      options->project = arg;
+    } else if (arg[0] == '-') {
+      return "unknown option " + arg;
+    } else if (!options->project.empty()) {
+      return "unexpected argument " + arg;
     } else {
+      options->project = arg;
+    }
+  }
+  return options->project.empty() ? "no PROJECT given" : "";
+}
+
+// Why the schema at path cannot be used, "" when it can: the checks open it again for
+// every file they validate, so it must be a regular file that opens for reading. It is
+// opened without waiting, so that a FIFO with no writer does not hold kelcheck up.
+std::string WhyUnusable(const std::string& path) {
+  const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file == -1) return std::strerror(errno);
+  struct stat status;
+  const bool regular = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+  close(file);
+  return regular ? "" : "not a regular file";
+}
+
+bool SchemasUsable(const Options& options) {
+  const std::pair<const char*, const std::string*> schemas[] = {
+      {"schema", &options.schema}, {"project schema", &options.projectSchema}};
+  for (const auto& [name, path] : schemas) {
+    const std::string why = path->empty() ? "" : WhyUnusable(*path);
+    if (!why.empty()) {
+      std::fprintf(stderr, "kelcheck: %s %s: %s\n", name, path->c_str(), why.c_str());
       return false;
     }
   }
-  return !options->project.empty();
+  return true;
 }
 
-// A progress bar on standard error, one line per run.
-class ProgressBar {
+// Watches standard output, which takes the report. The log writes each message with
+// fwrite and fflush, so a write that failed leaves the stream's error flag set; the
+// reason is taken right after that message, while errno still holds it.
+class ReportOutput final : public Log::LogProc {
  public:
-  explicit ProgressBar(CValidationManager& manager) {
-    manager.OnStart().Add(MakeCallback(&ProgressBar::Start, this));
-    manager.OnProgress().Add(MakeCallback(&ProgressBar::Progress, this));
-    manager.OnEnd().Add(MakeCallback(&ProgressBar::End, this));
+  ReportOutput() {
+    // With standard output closed there is no report to make, and a file opened later
+    // would take the descriptor's number.
+    if (fcntl(STDOUT_FILENO, F_GETFD) == -1) error_ = errno;
+    Log::Singleton::Instance().AddLogProc(this);
+  }
+  ~ReportOutput() { Log::Singleton::Instance().RemoveLogProc(this); }
+
+  // Why what was given to standard output so far could not all be written; 0 when it was.
+  int Error() {
+    if (error_ == 0 && std::fflush(stdout) != 0) error_ = errno;
+    if (error_ == 0 && std::ferror(stdout)) error_ = EIO;
+    return error_;
   }
 
-  void Start(int total) {
-    total_ = total;
-    Draw(0);
-  }
-  void Progress(int done) { Draw(done); }
-  void End() { std::fputc('\n', stderr); }
+  int GetMask() override { return -1; }
+  const char* GetName() override { return "kelcheck report output"; }
+  bool OnMessage(const char*, std::size_t, const Log::MsgType&) override { return Written(); }
+  bool OnFormattedMessage(const Log::MsgType&, const char*, va_list) override { return Written(); }
 
  private:
-  void Draw(int done) {
-    constexpr int kWidth = 40;
-    const int percent = total_ <= 0 ? 100 : (done >= total_ ? 100 : 100 * done / total_);
-    const int filled = kWidth * percent / 100;
-    std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################",
-                 kWidth - filled, "", percent);
-    std::fflush(stderr);
+  bool Written() {
+    if (error_ == 0 && std::ferror(stdout)) error_ = errno != 0 ? errno : EIO;
+    return true;
   }
 
-  int total_ = 0;
+  int error_ = 0;
 };
 
 int Run(const Options& options) {
@@ -117,14 +186,7 @@ int Run(const Options& options) {
   return manager.Failed() ? 1 : 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options options;
-  if (!Parse(argc, argv, &options)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+int RunAndCatch(const Options& options) {
   try {
     return Run(options);
   } catch (const ExBase& e) {
@@ -133,4 +195,30 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelcheck: %s\n", e.what());
   }
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  const std::string wrong = Parse(argc, argv, &options);
+  if (!wrong.empty()) {
+    std::fprintf(stderr, "kelcheck: %s\n%s", wrong.c_str(), kUsage);
+    return 2;
+  }
+  if (!options.help && !SchemasUsable(options)) return 2;
+
+  ReportOutput output;
+  int status = 0;
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+  } else if (output.Error() == 0) {
+    status = RunAndCatch(options);
+  }
+  if (const int error = output.Error()) {
+    std::fprintf(stderr, "kelcheck: cannot write the report: %s\n", std::strerror(error));
+    return 1;
+  }
+  return status;
 }

@@ -1,47 +1,120 @@
-// The example host on the example databases: its whole report and its exit status.
+// The example host on the example databases: its whole report and its exit status;
+// its arguments, its schemas, its standard output and its progress bar on a terminal.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "examples/screen.h"
 
 namespace {
 
 const std::string kExamples = KELV_EXAMPLES;
+const std::string kKelCheck = "'" KELV_KELCHECK "'";
+const std::size_t npos = std::string::npos;
 
 struct Output {
-  std::string report;
-  int status = -1;
+  std::string report;  // standard output
+  std::string errors;  // standard error (RunKelCheck)
+  int status = -1;     // the exit status; -1 when a signal ended it
 };
 
-// Runs kelcheck with arguments in the examples folder; the report with the folder's
-// absolute path taken out (the XML library names files by absolute path).
-Output RunKelCheck(const std::string& arguments) {
-  const std::string command =
-      "cd '" + kExamples + "' && exec '" KELV_KELCHECK "' " + arguments + " 2>/dev/null";
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// A folder of its own in the temporary folder, removed with the object.
+class Scratch {
+ public:
+  Scratch() {
+    std::string name = ::testing::TempDir() + "kelcheck-XXXXXX";
+    if (mkdtemp(name.data()) != nullptr) path_ = name;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Runs a shell command in the examples folder: what it wrote to standard output and how
+// it ended.
+Output Shell(const std::string& command) {
   Output out;
-  FILE* pipe = popen(command.c_str(), "r");
+  FILE* pipe = popen(("cd '" + kExamples + "' && " + command).c_str(), "r");
   if (pipe == nullptr) return out;
   char buffer[4096];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
     out.report.append(buffer, n);
   }
   const int status = pclose(pipe);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (WIFEXITED(status)) out.status = WEXITSTATUS(status);
+  return out;
+}
+
+// Runs kelcheck with arguments (which may hold redirections of standard output) in the
+// examples folder, under runner (a command that runs another) when one is given; the
+// report with the folder's absolute path taken out (the XML library names files by
+// absolute path), and what went to standard error.
+Output RunKelCheck(const std::string& arguments, const std::string& runner = "") {
+  Scratch scratch;
+  const std::string errors = scratch / "stderr";
+  Output out = Shell("exec " + runner + " " + kKelCheck + " " + arguments + " 2>'" + errors + "'");
+  out.errors = ReadFile(errors);
   for (std::size_t at; (at = out.report.find(kExamples + "/")) != std::string::npos;) {
     out.report.erase(at, kExamples.size() + 1);
   }
   return out;
 }
 
-std::string Expected(const std::string& name) {
-  std::ifstream file(kExamples + "/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+std::string Expected(const std::string& name) { return ReadFile(kExamples + "/" + name); }
+
+// The text's lines, without the line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A database of one type and `values` values of it in folder, as db.kelproj and
+// objects.kel; its project file's path.
+std::string WriteDatabase(const Scratch& folder, int values) {
+  const std::string type = "{7e000001-0000-4000-8000-000000000001}";
+  std::ofstream(folder / "db.kelproj")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project name=\"Many\">\n"
+         "  <attrVal name=\"uri\">\n    <string>objects.kel</string>\n  </attrVal>\n</project>\n";
+  std::ofstream data(folder / "objects.kel");
+  data << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kel>\n  <type id=\"" << type
+       << "\" name=\"Pump\" uri=\"kel:/types/pump\"/>\n";
+  for (int i = 0; i < values; ++i) {
+    char id[64];
+    std::snprintf(id, sizeof id, "{7a%06x-0000-4000-8000-%012x}", i, i);
+    data << "  <value id=\"" << id << "\" name=\"P-" << i << "\" uri=\"kel:/plant/p-" << i
+         << "\" type=\"" << type << "\"/>\n";
+  }
+  data << "</kel>\n";
+  return folder / "db.kelproj";
 }
 
 TEST(KelCheck, TheSampleDatabasePasses) {
@@ -76,6 +149,303 @@ TEST(KelCheck, DumpAndProgressLeaveTheVerdictAlone) {
   EXPECT_NE(out.report.find("ChkDumpAll: Dumps information on all objects\n"), std::string::npos);
   EXPECT_NE(out.report.find("\tName : P-101\n"), std::string::npos);
   EXPECT_EQ(out.report.find("["), std::string::npos) << "the bar goes to standard error";
+}
+
+// ---------------------------------------------------------------------------------
+// Arguments.
+
+TEST(KelCheckArguments, EachUsageErrorSaysWhatWasWrongAndThenTheUsage) {
+  const struct {
+    const char* arguments;
+    const char* complaint;
+  } cases[] = {
+      {"", "kelcheck: no PROJECT given"},
+      {"--dump --progress", "kelcheck: no PROJECT given"},
+      {"--schema", "kelcheck: --schema needs a value"},
+      {"sample/plant.kelproj --project-schema", "kelcheck: --project-schema needs a value"},
+      // An option is never taken for the value of the one before it.
+      {"--schema --migration sample/plant.kelproj", "kelcheck: --schema needs a value"},
+      {"--project-schema --dump sample/plant.kelproj", "kelcheck: --project-schema needs a value"},
+      {"--schema --help sample/plant.kelproj", "kelcheck: --schema needs a value"},
+      {"--schema '' sample/plant.kelproj", "kelcheck: --schema needs a value"},
+      {"--unknown sample/plant.kelproj", "kelcheck: unknown option --unknown"},
+      {"sample/plant.kelproj -x", "kelcheck: unknown option -x"},
+      {"--schema=kel.xsd sample/plant.kelproj", "kelcheck: unknown option --schema=kel.xsd"},
+      {"a b", "kelcheck: unexpected argument b"},
+      {"--dump a --progress b", "kelcheck: unexpected argument b"},
+  };
+  for (const auto& c : cases) {
+    const Output out = RunKelCheck(c.arguments);
+    EXPECT_EQ(out.status, 2) << c.arguments;
+    EXPECT_EQ(out.report, "") << c.arguments;
+    const std::vector<std::string> errors = Lines(out.errors);
+    ASSERT_EQ(errors.size(), 2u) << c.arguments << "\n" << out.errors;
+    EXPECT_EQ(errors[0], c.complaint) << c.arguments;
+    EXPECT_EQ(errors[1].rfind("usage: kelcheck [--schema XSD] ", 0), 0u) << errors[1];
+  }
+}
+
+TEST(KelCheckArguments, HelpTellsWhatEachOptionDoesOnStandardOutput) {
+  for (const char* arguments :
+       {"--help", "--dump --help sample/plant.kelproj", "--help --unknown"}) {
+    const Output out = RunKelCheck(arguments);
+    EXPECT_EQ(out.status, 0) << arguments;
+    EXPECT_EQ(out.errors, "") << arguments;
+    EXPECT_EQ(out.report.find("KEL Validation Report"), npos) << "no run: " << arguments;
+    const std::vector<std::string> help = Lines(out.report);
+    ASSERT_FALSE(help.empty()) << arguments;
+    EXPECT_EQ(help[0].rfind("usage: kelcheck [--schema XSD] ", 0), 0u) << help[0];
+    // Each option on a line of its own, with words on what it does after it.
+    const std::regex described(
+        R"(  --(schema XSD|project-schema XSD|migration|dump|progress|help)  +\w.*)");
+    std::vector<std::string> options;
+    for (const std::string& line : help) {
+      std::smatch match;
+      if (std::regex_match(line, match, described)) options.push_back(match[1]);
+    }
+    EXPECT_EQ(options, (std::vector<std::string>{"schema XSD", "project-schema XSD", "migration",
+                                                 "dump", "progress", "help"}))
+        << out.report;
+    EXPECT_NE(out.report.find("Exit status"), npos) << out.report;
+  }
+}
+
+TEST(KelCheckArguments, TheReadmeShowsTheOptionsAsHelpTellsThem) {
+  const std::string readme = ReadFile(kExamples + "/../README.md");
+  const std::string intro = "`kelcheck --help` tells what each option does:\n\n```\n";
+  const std::size_t start = readme.find(intro);
+  ASSERT_NE(start, npos) << "README.md shows the options";
+  const std::size_t from = start + intro.size();
+  const std::string options = readme.substr(from, readme.find("```", from) - from);
+  ASSERT_NE(options.find("  --schema XSD"), npos) << options;
+  EXPECT_NE(RunKelCheck("--help").report.find(options), npos) << options;
+}
+
+// ---------------------------------------------------------------------------------
+// Schemas.
+
+TEST(KelCheckSchemas, AnUnusableSchemaEndsKelCheckBeforeAnyRun) {
+  Scratch scratch;
+  const std::string fifo = scratch / "fifo.xsd";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string project = " sample/plant.kelproj";
+  const struct {
+    std::string arguments;
+    std::string complaint;
+  } cases[] = {
+      {"--schema nosuch.xsd" + project, "kelcheck: schema nosuch.xsd: No such file or directory"},
+      {"--project-schema nosuch.xsd" + project,
+       "kelcheck: project schema nosuch.xsd: No such file or directory"},
+      {"--schema kel.xsd/more.xsd" + project, "kelcheck: schema kel.xsd/more.xsd: Not a directory"},
+      {"--schema sample" + project, "kelcheck: schema sample: not a regular file"},
+      {"--schema /dev/null" + project, "kelcheck: schema /dev/null: not a regular file"},
+      // A FIFO with no writer: opening it to read would wait for one.
+      {"--schema '" + fifo + "'" + project, "kelcheck: schema " + fifo + ": not a regular file"},
+      {"--schema kel.xsd --project-schema '" + fifo + "'" + project,
+       "kelcheck: project schema " + fifo + ": not a regular file"},
+  };
+  for (const auto& c : cases) {
+    // Bounded, so that a kelcheck that waits shows up as a failure (status 124).
+    const Output out = RunKelCheck(c.arguments + " --progress", "timeout 60");
+    EXPECT_EQ(out.status, 2) << c.arguments;
+    EXPECT_EQ(out.report, "") << c.arguments;
+    EXPECT_EQ(out.errors, c.complaint + "\n") << c.arguments;
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// Standard output.
+
+TEST(KelCheckOutput, AReportThatCannotBeWrittenFailsAndSaysWhy) {
+  const std::string full = "kelcheck: cannot write the report: No space left on device\n";
+  const std::string closed = "kelcheck: cannot write the report: Bad file descriptor\n";
+  const struct {
+    std::string arguments;
+    std::string complaint;
+  } cases[] = {
+      {"--schema kel.xsd sample/plant.kelproj >/dev/full", full},
+      {"--migration --schema kel.xsd broken/project.kelproj >/dev/full", full},
+      {"--help >/dev/full", full},
+      {"--schema kel.xsd sample/plant.kelproj >&-", closed},
+      {"--schema kel.xsd sample/plant.kelproj 1</dev/null", closed},
+  };
+  for (const auto& c : cases) {
+    const Output out = RunKelCheck(c.arguments);
+    EXPECT_EQ(out.status, 1) << c.arguments;
+    EXPECT_EQ(out.errors, c.complaint) << c.arguments;
+  }
+}
+
+TEST(KelCheckOutput, AReaderThatGoesAwayEndsKelCheckAsItEndsOtherTools) {
+  Scratch scratch;
+  // Dumped, its report is far more than a pipe holds: kelcheck is still writing when
+  // the reader goes away.
+  const std::string project = WriteDatabase(scratch, 3000);
+  const std::string kelcheck = kKelCheck + " --dump '" + project + "'";
+  EXPECT_GT(std::stol(Shell(kelcheck + " | wc -c").report), 1L << 20);
+
+  const std::string status = scratch / "status";
+  const Output out =
+      Shell("{ " + kelcheck + " 2>/dev/null; echo $? >'" + status + "'; } | head -c 10");
+  EXPECT_EQ(out.report, "==========");
+  EXPECT_EQ(ReadFile(status), std::to_string(128 + SIGPIPE) + "\n") << "ended by SIGPIPE";
+}
+
+// ---------------------------------------------------------------------------------
+// The progress bar.
+
+TEST(KelCheckProgress, StandardErrorThatIsNoTerminalGetsNoBar) {
+  const Output out = RunKelCheck("--progress --schema kel.xsd sample/plant.kelproj");
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.report, Expected("sample/expected-report.txt"));
+  EXPECT_EQ(out.errors.find('\r'), npos);
+  EXPECT_EQ(out.errors, "");
+}
+
+// Runs a shell command in the examples folder on a terminal of rows and columns (the
+// pseudo-terminal of `script`) with TERM set to term, or unset when term is null; what
+// the terminal received, and the exit status.
+Output OnTerminal(const std::string& command, int rows, int columns, const char* term) {
+  Scratch scratch;
+  std::ofstream(scratch / "run.sh")
+      << "stty rows " << rows << " cols " << columns << "\n"
+      << (term ? "export TERM=" + std::string(term) : "unset TERM") << "\n"
+      << command << "\n";
+  return Shell("SHELL=/bin/sh script -qec \"sh '" + scratch / "run.sh" +
+               "'\" /dev/null </dev/null");
+}
+
+// The lines of a report as a terminal of columns shows them: tabs taken to the next
+// multiple of eight, longer lines wrapped, without trailing blanks or empty lines at the
+// end (as Screen::Lines gives them).
+std::vector<std::string> AsShown(const std::string& report, int columns) {
+  std::vector<std::string> shown;
+  for (const std::string& line : Lines(report)) {
+    std::string expanded;
+    for (char c : line) {
+      if (c != '\t') {
+        expanded += c;
+      } else {
+        expanded.resize((expanded.size() / 8 + 1) * 8, ' ');
+      }
+    }
+    for (std::size_t at = 0; at == 0 || at < expanded.size(); at += columns) {
+      std::string row = expanded.substr(at, columns);
+      shown.push_back(row.erase(row.find_last_not_of(' ') + 1));
+    }
+  }
+  while (!shown.empty() && shown.back().empty()) shown.pop_back();
+  return shown;
+}
+
+std::vector<std::string> WithoutExamplesFolder(std::vector<std::string> lines) {
+  for (std::string& line : lines) {
+    for (std::size_t at; (at = line.find(kExamples + "/")) != npos;) {
+      line.erase(at, kExamples.size() + 1);
+    }
+  }
+  return lines;
+}
+
+TEST(KelCheckProgress, OnATerminalEveryReportLineStandsWholeOnItsOwn) {
+  const std::regex bar(R"(\[#+\] +100%)");
+  const struct {
+    const char* arguments;
+    const char* report;
+    int status;
+    int rows;
+    int columns;
+    const char* term;
+    bool drawsTheBar;
+  } cases[] = {
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 24, 200, "xterm",
+       true},
+      {"--migration --schema kel.xsd broken/project.kelproj", "broken/expected-report.txt", 1, 24,
+       200, "xterm", true},
+      // Fewer rows than one run writes; the fewest the bar takes.
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 5, 200,
+       "xterm-256color", true},
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 2, 200, "xterm",
+       true},
+      // Report lines wider than the screen wrap; the bar narrows to fit.
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 10, 45, "xterm",
+       true},
+      // No bar where the terminal cannot move its cursor or its size is unknown.
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 24, 200, "dumb",
+       false},
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 24, 200, nullptr,
+       false},
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 0, 0, "xterm",
+       false},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.arguments) + " on " + std::to_string(c.rows) + "x" +
+                             std::to_string(c.columns) + " " + (c.term ? c.term : "(no TERM)");
+    const Output out =
+        OnTerminal("exec " + kKelCheck + " --progress " + c.arguments, c.rows, c.columns, c.term);
+    EXPECT_EQ(out.status, c.status) << what;
+    const int rows = c.rows > 0 ? c.rows : 24;
+    const int columns = c.columns > 0 ? c.columns : 200;
+    testsupport::Screen screen(rows, columns);
+    screen.Write(out.report);
+    EXPECT_EQ(screen.Unknown(), "") << what;
+    EXPECT_EQ(WithoutExamplesFolder(screen.Lines()), AsShown(Expected(c.report), columns)) << what;
+    EXPECT_TRUE(screen.WholeScreenScrolls()) << what;
+    if (c.drawsTheBar) {
+      EXPECT_TRUE(std::regex_search(out.report, bar)) << "a bar at 100%: " << what;
+    } else {
+      EXPECT_EQ(out.report.find('\033'), npos) << what;
+    }
+  }
+}
+
+TEST(KelCheckProgress, AReaderThatGoesAwayLeavesTheTerminalAsItWas) {
+  Scratch scratch;
+  const std::string project = WriteDatabase(scratch, 3000);
+  const std::string status = scratch / "status";
+  // The reader goes away while the dump is written, in the post-mount run.
+  const Output out = OnTerminal("{ " + kKelCheck + " --progress --dump '" + project +
+                                    "'; echo $? >'" + status + "'; } | head -c 100000 >/dev/null",
+                                24, 200, "xterm");
+  EXPECT_EQ(ReadFile(status), std::to_string(128 + SIGPIPE) + "\n") << "ended by SIGPIPE";
+  EXPECT_TRUE(std::regex_search(out.report, std::regex(R"(\[#* *\] +\d+%)"))) << "a bar";
+  testsupport::Screen screen(24, 200);
+  screen.Write(out.report);
+  EXPECT_EQ(screen.Unknown(), "");
+  EXPECT_TRUE(screen.WholeScreenScrolls());
+  EXPECT_EQ(screen.Lines(), std::vector<std::string>()) << "the bar is gone";
+}
+
+// The screen the terminal tests read, on what a terminal shows for known bytes.
+TEST(TestScreen, ShowsWhatATerminalShowsForKnownBytes) {
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one\r\ntwo\r\n", {"one", "two"}},
+      {"\r[##  ]  50%OK\r\n", {"[##  ]  50%OK"}},
+      {"[##  ]  50%\rOK\r\n", {"OK#  ]  50%"}},
+      {"a\tb\r\n", {"a       b"}},
+      {"abcdefghijklmnopqr\r\n", {"abcdefghijklmnop", "qr"}},
+      {"xyz\r\033[Kw\r\n", {"w"}},
+      {"1\r\n2\r\n3\r\n4\r\n5\r\n", {"1", "2", "3", "4", "5"}},
+      // A region over the top two rows, a bar on the third, lines scrolling above it.
+      {"\033[1;2r\0337\033[3;1H\033[2Kbar\0338"
+       "1\r\n2\r\n3\r\n",
+       {"1", "2", "3", "", "bar"}},
+      {"1\r\n2\r\n3\033D\033[1A\0337\033[1;2r\0338", {"1", "2", "3"}},
+      {"ab\0337\r\ncd\0338ef\r\n", {"abef", "cd"}},
+      {"1\r\n2\r\n\033[2Ax\r\n", {"x", "2"}},
+  };
+  for (const auto& c : cases) {
+    testsupport::Screen screen(3, 16);
+    screen.Write(c.bytes);
+    EXPECT_EQ(screen.Unknown(), "");
+    EXPECT_EQ(screen.Lines(), c.lines) << c.bytes;
+  }
+  testsupport::Screen screen(3, 16);
+  screen.Write("\033[?25l\033]0;t\007");
+  EXPECT_NE(screen.Unknown(), "");
 }
 
 }  // namespace
