@@ -83,7 +83,7 @@ void ProgressBar::Start(int total) {
 
 void ProgressBar::Progress(int done) {
   if (rows_ == 0) return;
-  const int percent = total_ <= 0 || done >= total_ ? 100 : 100 * done / total_;
+  const int percent = total_ <= 0 || done >= total_ ? 100 : static_cast<int>(100LL * done / total_);
   if (percent == shown_) return;
   shown_ = percent;
   const int filled = width_ * percent / 100;
