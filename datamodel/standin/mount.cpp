@@ -111,6 +111,7 @@ struct Written {
   ObjectSpec object;
   std::string type;
   std::string owner;
+  int file = -1;  // index into the data source's files
 };
 
 // Collects the objects of one data file.
@@ -213,7 +214,14 @@ MountResult Mount(const std::string& projectPath, bool migrate) {
   spec.migrationEnabled = migrate;
   result.mounted = true;
 
+  // An id names one object: the first that has it. A later one is a problem and is
+  // left out, so that references resolve as though it were not there.
   std::vector<Written> written;
+  std::map<std::string, int> byId;  // index into written
+  const std::vector<std::string>& files = spec.sources[0].files;
+  auto place = [&](const Written& w) {
+    return files[w.file] + ", line " + std::to_string(w.object.line);
+  };
   for (const std::string& uri : project.uris) {
     const std::string path = !uri.empty() && uri[0] == '/' ? uri : Folder(projectPath) + uri;
     spec.sources[0].files.push_back(path);
@@ -223,14 +231,21 @@ MountResult Mount(const std::string& projectPath, bool migrate) {
       result.mounted = false;
       continue;
     }
-    written.insert(written.end(), file.objects.begin(), file.objects.end());
+    for (Written& w : file.objects) {
+      w.file = static_cast<int>(files.size()) - 1;
+      const std::string id = w.object.id.ToString();
+      const auto taken = byId.emplace(id, static_cast<int>(written.size()));
+      if (taken.second) {
+        written.push_back(w);
+      } else {
+        result.problems.push_back(place(w) + ": duplicate id " + id + ", first at " +
+                                  place(written[taken.first->second]));
+        result.mounted = false;
+      }
+    }
   }
 
   // Resolve the references by id; an unknown id names nothing.
-  std::map<std::string, int> byId;
-  for (std::size_t i = 0; i < written.size(); ++i) {
-    byId.emplace(written[i].object.id.ToString(), static_cast<int>(i));
-  }
   auto resolve = [&](const std::string& id) {
     TovUID uid;
     if (!TovUID::Parse(id, &uid)) return -1;

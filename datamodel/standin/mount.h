@@ -10,7 +10,10 @@
 // belongs to) on metadata; and, on any object, "version" and latest="false" (the
 // object does not use its type's latest version). Ids read
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}". A reference to an id that no object has,
-// or to an object of the wrong kind, is an invalid handle.
+// or to an object of the wrong kind, is an invalid handle. An id names one object
+// in the whole database, whatever its kind: the first one read with it. Each later
+// object with that id (in the same file, another file, or a file the project names
+// twice) is a problem that names both places, and it is left out of the database.
 //
 // All data files form one multi-file data source, named after the project file; the
 // line of an object is the line on which its start tag ends. The instance also has
@@ -30,9 +33,11 @@ namespace standin {
 struct MountResult {
   // Null when the project file could not be read.
   KELPtr<IKELInstance> instance;
-  // True when the project file and every data file were read whole.
+  // True when the project file and every data file were read whole, without a
+  // problem.
   bool mounted = false;
-  // One line for each file that could not be read, and why.
+  // One line for each file that could not be read, and why, and for each object
+  // left out.
   std::vector<std::string> problems;
 };
 

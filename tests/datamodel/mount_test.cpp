@@ -26,6 +26,15 @@ class MountTest : public ::testing::Test {
     return results;
   }
 
+  // The names of every object of instance, in file order.
+  static std::vector<std::string> Names(const KELPtr<IKELInstance>& instance) {
+    std::vector<std::string> names;
+    for (const CQueryResult& result : List(instance, kAllObjects)) {
+      names.push_back(KELHandle<IDbObject>(result.GetDbObject()).GetName());
+    }
+    return names;
+  }
+
  private:
   long references_ = 0;
 };
@@ -104,6 +113,55 @@ TEST_F(MountTest, AProjectFileThatCannotBeReadMountsNothing) {
     EXPECT_FALSE(mount.mounted);
     EXPECT_EQ(mount.problems.size(), 1u);
   }
+}
+
+// An id names one object. Each later object that has an id already taken is a
+// problem naming both places, and it is left out: the first object keeps the id,
+// and references to it resolve to the first.
+TEST_F(MountTest, ADuplicateIdIsAProblemAndTheFirstObjectKeepsTheId) {
+  const std::string folder = kFolder + "duplicates/";
+  const std::string type = "{00000011-0000-0000-0000-000000000000}";
+  const std::string value = "{00000012-0000-0000-0000-000000000000}";
+  auto duplicate = [&](const std::string& at, const std::string& id, const std::string& first) {
+    return folder + at + ": duplicate id " + id + ", first at " + folder + first;
+  };
+  const struct {
+    const char* project;
+    std::vector<std::string> problems;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"within.kelproj",
+       {duplicate("within.kel, line 4", "{00000021-0000-0000-0000-000000000000}",
+                  "within.kel, line 3")},
+       {"Valve", "V-1", "V-2"}},
+      {"across.kelproj",
+       {duplicate("across.kel, line 3", value, "types.kel, line 4")},
+       {"Valve", "V-1"}},
+      {"kinds.kelproj",
+       {duplicate("kinds.kel, line 4", type, "types.kel, line 3")},
+       {"Valve", "V-1", "V-1 unit"}},
+      {"twice.kelproj",
+       {duplicate("types.kel, line 3", type, "types.kel, line 3"),
+        duplicate("types.kel, line 4", value, "types.kel, line 4")},
+       {"Valve", "V-1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.project);
+    const standin::MountResult mount = standin::Mount(folder + c.project, false);
+    ASSERT_TRUE(mount.instance);
+    EXPECT_FALSE(mount.mounted);
+    EXPECT_EQ(mount.problems, c.problems);
+    EXPECT_EQ(Names(mount.instance), c.names);
+  }
+
+  // The metadata names the id that a type and a value share: its type is the type.
+  const standin::MountResult mount = standin::Mount(folder + "kinds.kelproj", false);
+  const std::vector<CQueryResult> meta = List(mount.instance, kMetaData);
+  ASSERT_EQ(meta.size(), 1u);
+  const KELHandle<IMetaData> unit = meta[0].GetDbObject();
+  ASSERT_TRUE(unit.GetValueType().IsValid());
+  EXPECT_EQ(KELHandle<IDbObject>(unit.GetValueType()).GetName(), "Valve");
+  EXPECT_EQ(KELHandle<IDbObject>((*unit)->GetOwner()).GetName(), "V-1");
 }
 
 }  // namespace
