@@ -1,6 +1,7 @@
 // Reading a project file and its data files into a database.
 #include "datamodel/standin/mount.h"
 
+#include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
@@ -61,6 +62,35 @@ std::string PercentDecoded(const std::string& text) {
   return out;
 }
 
+// The length of the scheme that text starts with ("http" in "http://host/"), or 0:
+// a letter, then letters, digits, '+', '-' and '.', up to a colon.
+std::size_t SchemeLength(const std::string& text) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (text.empty() || !letter(text[0])) return 0;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ':') return i;
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return 0;
+  }
+  return 0;
+}
+
+bool EqualsIgnoringCase(const std::string& text, const char* lowercase) {
+  std::size_t i = 0;
+  for (; i < text.size() && lowercase[i] != '\0'; ++i) {
+    const char c =
+        text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != lowercase[i]) return false;
+  }
+  return i == text.size() && lowercase[i] == '\0';
+}
+
+// A path that names the same file as path and that no one reads as a URL: a
+// relative path whose first segment holds a colon gets "./" in front.
+std::string LocalPath(const std::string& path) {
+  return SchemeLength(path) > 0 ? "./" + path : path;
+}
+
 // Parse problems end the parse of a file.
 class StopAtErrors : public xml::DefaultHandler {
  public:
@@ -68,9 +98,18 @@ class StopAtErrors : public xml::DefaultHandler {
   void fatalError(const xml::SAXParseException& e) override { throw e; }
 };
 
-// Collects the decoded URIs of a project file.
+// One URI entry of a project file: its URI as written, and the line of the element
+// that holds it.
+struct UriEntry {
+  std::string uri;
+  int line = 0;
+};
+
+// Collects the URI entries of a project file.
 class ProjectReader : public StopAtErrors {
  public:
+  void setDocumentLocator(const xml::Locator* const locator) override { locator_ = locator; }
+
   void startElement(const XMLCh*, const XMLCh*, const XMLCh* qname,
                     const xml::Attributes& attributes) override {
     ++depth_;
@@ -78,6 +117,7 @@ class ProjectReader : public StopAtErrors {
       childSeen_ = true;
       capturing_ = true;
       text_.clear();
+      line_ = locator_ == nullptr ? 0 : static_cast<int>(locator_->getLineNumber());
     } else if (uriDepth_ == 0 && Utf8(qname) == "attrVal" &&
                Attribute(attributes, "name") == "uri") {
       uriDepth_ = depth_;
@@ -90,15 +130,17 @@ class ProjectReader : public StopAtErrors {
   void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override {
     if (capturing_ && depth_ == uriDepth_ + 1) {
       capturing_ = false;
-      uris.push_back(PercentDecoded(text_));
+      uris.push_back({text_, line_});
     }
     if (depth_ == uriDepth_) uriDepth_ = 0;
     --depth_;
   }
 
-  std::vector<std::string> uris;
+  std::vector<UriEntry> uris;
 
  private:
+  const xml::Locator* locator_ = nullptr;
+  int line_ = 0;
   int depth_ = 0;
   int uriDepth_ = 0;  // depth of the open URI entry; 0: none
   bool childSeen_ = false;
@@ -163,15 +205,19 @@ class DataFileReader : public StopAtErrors {
   int depth_ = 0;
 };
 
-// Parses path with handler; false, with the reason in problem, when it cannot.
+// Parses the local file at path with handler; false, with the reason in problem,
+// when it cannot. The path is never read as a URL.
 bool Parse(const std::string& path, StopAtErrors& handler, std::string* problem) {
   std::unique_ptr<xml::SAX2XMLReader> reader(xml::XMLReaderFactory::createXMLReader());
   reader->setFeature(xml::XMLUni::fgSAX2CoreNameSpaces, false);
   reader->setFeature(xml::XMLUni::fgXercesLoadExternalDTD, false);
   reader->setContentHandler(&handler);
   reader->setErrorHandler(&handler);
+  XMLCh* wide = xml::XMLString::transcode(path.c_str());
   try {
-    reader->parse(path.c_str());
+    const xml::LocalFileInputSource source(wide);
+    xml::XMLString::release(&wide);
+    reader->parse(source);
     return true;
   } catch (const xml::SAXParseException& e) {
     *problem = path + ", line " + std::to_string(e.getLineNumber()) + ": " + Utf8(e.getMessage());
@@ -180,12 +226,50 @@ bool Parse(const std::string& path, StopAtErrors& handler, std::string* problem)
   } catch (const std::exception& e) {
     *problem = path + ": " + e.what();
   }
+  xml::XMLString::release(&wide);
   return false;
 }
 
 std::string Folder(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The data file a URI entry names: its path, or, when it names no local file, why
+// not (and the path the data source lists for it).
+struct DataFile {
+  std::string path;
+  std::string refusal;
+};
+
+// A URI without a scheme is a path, percent-decoded, relative to folder unless it
+// is absolute. A file: URI names a file on this host by its absolute path, its
+// authority empty or "localhost". A URI with another scheme names nothing read.
+DataFile Locate(const std::string& uri, const std::string& folder) {
+  const std::size_t scheme = SchemeLength(uri);
+  const std::string decoded = PercentDecoded(uri);
+  const std::string relative =
+      LocalPath(!decoded.empty() && decoded[0] == '/' ? decoded : folder + decoded);
+  if (scheme == 0) return {relative, std::string()};
+  const std::string quoted = "'" + uri + "'";
+  if (!EqualsIgnoringCase(uri.substr(0, scheme), "file")) {
+    return {relative, "the URI " + quoted + " has the scheme '" + uri.substr(0, scheme) +
+                          "'; a data file is named by a path or a file: URI"};
+  }
+  std::string path = uri.substr(scheme + 1);
+  if (path.compare(0, 2, "//") == 0) {
+    const std::size_t slash = path.find('/', 2);
+    const std::string host = path.substr(2, slash == std::string::npos ? slash : slash - 2);
+    if (!host.empty() && !EqualsIgnoringCase(host, "localhost")) {
+      return {relative, "the file: URI " + quoted + " names the host '" + host +
+                            "'; only local files are read"};
+    }
+    path = slash == std::string::npos ? std::string() : path.substr(slash);
+  }
+  if (path.empty() || path[0] != '/') {
+    return {relative, "the file: URI " + quoted + " has no absolute path"};
+  }
+  return {PercentDecoded(path), std::string()};
 }
 
 // Initialises the XML library for the length of a mount.
@@ -222,11 +306,17 @@ MountResult Mount(const std::string& projectPath, bool migrate) {
   auto place = [&](const Written& w) {
     return files[w.file] + ", line " + std::to_string(w.object.line);
   };
-  for (const std::string& uri : project.uris) {
-    const std::string path = !uri.empty() && uri[0] == '/' ? uri : Folder(projectPath) + uri;
-    spec.sources[0].files.push_back(path);
+  for (const UriEntry& entry : project.uris) {
+    const DataFile located = Locate(entry.uri, Folder(projectPath));
+    spec.sources[0].files.push_back(located.path);
+    if (!located.refusal.empty()) {
+      result.problems.push_back(projectPath + ", line " + std::to_string(entry.line) + ": " +
+                                located.refusal);
+      result.mounted = false;
+      continue;
+    }
     DataFileReader file;
-    if (!Parse(path, file, &problem)) {
+    if (!Parse(located.path, file, &problem)) {
       result.problems.push_back(problem);
       result.mounted = false;
       continue;

@@ -2,7 +2,15 @@
 //
 // A project file is XML; each of its URI entries (an element "attrVal" whose
 // attribute "name" is "uri", holding the URI as the text of its first child element)
-// names one data file, percent-decoded, relative to the project file's folder.
+// names one data file. A URI without a scheme is a path, percent-decoded, relative to
+// the project file's folder unless it starts with '/'. A file: URI ("file:///path",
+// "file://localhost/path" or "file:/path") names a file on this host by its absolute
+// path, percent-decoded. Any other URI with a scheme (a letter, then letters, digits,
+// '+', '-' and '.', then ':'), and a file: URI that names another host or no absolute
+// path, names no file that is read: it is a problem, and the data source lists it as
+// an unreadable file under the path it would be without the scheme. Every name is
+// read as a local file and never as a URL, the project path too; a listed relative
+// path whose first segment holds a colon starts with "./", so that it stays a path.
 //
 // A data file is XML: a root element "kel" holding one element per object, "type",
 // "value" or "metadata", with the attributes "id", "name", "uri"; "type" (the id of
