@@ -91,6 +91,19 @@ std::string LocalPath(const std::string& path) {
   return SchemeLength(path) > 0 ? "./" + path : path;
 }
 
+// text with each NUL byte written "%00".
+std::string WithNulsShown(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\0') {
+      out += "%00";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // Parse problems end the parse of a file.
 class StopAtErrors : public xml::DefaultHandler {
  public:
@@ -250,26 +263,34 @@ DataFile Locate(const std::string& uri, const std::string& folder) {
   const std::string decoded = PercentDecoded(uri);
   const std::string relative =
       LocalPath(!decoded.empty() && decoded[0] == '/' ? decoded : folder + decoded);
-  if (scheme == 0) return {relative, std::string()};
   const std::string quoted = "'" + uri + "'";
+  // A name with a NUL byte in it names no file; its listed name shows the byte.
+  auto named = [&](const std::string& path) {
+    if (path.find('\0') == std::string::npos) return DataFile{path, std::string()};
+    return DataFile{WithNulsShown(path), "the URI " + quoted +
+                                             " decodes to a name holding a NUL byte, which "
+                                             "names no file"};
+  };
+  auto refused = [&](const std::string& why) { return DataFile{WithNulsShown(relative), why}; };
+  if (scheme == 0) return named(relative);
   if (!EqualsIgnoringCase(uri.substr(0, scheme), "file")) {
-    return {relative, "the URI " + quoted + " has the scheme '" + uri.substr(0, scheme) +
-                          "'; a data file is named by a path or a file: URI"};
+    return refused("the URI " + quoted + " has the scheme '" + uri.substr(0, scheme) +
+                   "'; a data file is named by a path or a file: URI");
   }
   std::string path = uri.substr(scheme + 1);
   if (path.compare(0, 2, "//") == 0) {
     const std::size_t slash = path.find('/', 2);
     const std::string host = path.substr(2, slash == std::string::npos ? slash : slash - 2);
     if (!host.empty() && !EqualsIgnoringCase(host, "localhost")) {
-      return {relative, "the file: URI " + quoted + " names the host '" + host +
-                            "'; only local files are read"};
+      return refused("the file: URI " + quoted + " names the host '" + host +
+                     "'; only local files are read");
     }
     path = slash == std::string::npos ? std::string() : path.substr(slash);
   }
   if (path.empty() || path[0] != '/') {
-    return {relative, "the file: URI " + quoted + " has no absolute path"};
+    return refused("the file: URI " + quoted + " has no absolute path");
   }
-  return {PercentDecoded(path), std::string()};
+  return named(PercentDecoded(path));
 }
 
 // Initialises the XML library for the length of a mount.

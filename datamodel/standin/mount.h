@@ -8,9 +8,11 @@
 // path, percent-decoded. Any other URI with a scheme (a letter, then letters, digits,
 // '+', '-' and '.', then ':'), and a file: URI that names another host or no absolute
 // path, names no file that is read: it is a problem, and the data source lists it as
-// an unreadable file under the path it would be without the scheme. Every name is
-// read as a local file and never as a URL, the project path too; a listed relative
-// path whose first segment holds a colon starts with "./", so that it stays a path.
+// an unreadable file under the path it would be without the scheme. So does a URI
+// that decodes to a name holding a NUL byte; listed names show the byte as "%00".
+// Every name is read as a local file and never as a URL, the project path too; a
+// listed relative path whose first segment holds a colon starts with "./", so that
+// it stays a path.
 //
 // A data file is XML: a root element "kel" holding one element per object, "type",
 // "value" or "metadata", with the attributes "id", "name", "uri"; "type" (the id of

@@ -537,4 +537,32 @@ TEST_F(MountTest, EveryNameIsReadAsALocalPath) {
   EXPECT_EQ(mount.outcome, Instance({}, {"./" + url + "x.kel"}, kFirstObjects));
 }
 
+// A name holding a NUL byte names no file (not the file named by what comes
+// before the NUL): it is a problem, and the data source lists it with the NUL
+// written "%00".
+TEST_F(MountTest, ANameHoldingANulByteNamesNoFile) {
+  const standin::MountResult mount = standin::Mount(kFolder + "nul.kelproj", false);
+  EXPECT_EQ(OutcomeOf(mount),
+            Instance({kFolder + "nul.kelproj, line 3: the URI 'first.kel%00.junk' decodes to a "
+                                "name holding a NUL byte, which names no file"},
+                     {kFolder + "first.kel%00.junk"}, {}));
+
+  const ScratchFolder folder;
+  const std::string file = folder.Write("first.kel", Contents(kFolder + "first.kel"));
+  const std::string uri = "file://" + file + "%00.junk";
+  folder.Write("project.kelproj", ProjectNaming({uri}));
+  EXPECT_EQ(OutcomeOf(standin::Mount(folder.Path() + "project.kelproj", false)),
+            Instance({folder.Path() + "project.kelproj, line 3: the URI '" + uri +
+                      "' decodes to a name holding a NUL byte, which names no file"},
+                     {file + "%00.junk"}, {}));
+
+  // A URI refused for its scheme is listed without the NUL too.
+  folder.Write("project.kelproj", ProjectNaming({"ftp://host/x%00.kel"}));
+  EXPECT_EQ(OutcomeOf(standin::Mount(folder.Path() + "project.kelproj", false)),
+            Instance({folder.Path() + "project.kelproj, line 3: the URI 'ftp://host/x%00.kel' has "
+                                      "the scheme 'ftp'; a data file is named by a path or a "
+                                      "file: URI"},
+                     {folder.Path() + "ftp://host/x%00.kel"}, {}));
+}
+
 }  // namespace
