@@ -10,8 +10,14 @@
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLFileMgr.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -300,11 +306,96 @@ class XmlLibrary {
   ~XmlLibrary() { xml::XMLPlatformUtils::Terminate(); }
 };
 
+// For its lifetime, the XML library's file manager opens for reading only regular
+// files, so that no open blocks: a FIFO, a device or a folder fails to open as a
+// missing file does, whoever names it (a document, an external entity). It stands
+// in front of the library's own manager and hands it every other call. Create it
+// after the library is initialised and end it before the library terminates, which
+// deletes the library's manager.
+//
+// The handles it gives are FILE* streams, as the library's Posix file manager
+// (xercesc/util/FileManagers/PosixFileMgr.hpp) makes and then reads, resets and
+// closes them.
+class RegularFilesOnly final : public xml::XMLFileMgr {
+ public:
+  RegularFilesOnly() : saved_(xml::XMLPlatformUtils::fgFileMgr) {
+    xml::XMLPlatformUtils::fgFileMgr = this;
+  }
+  ~RegularFilesOnly() override { xml::XMLPlatformUtils::fgFileMgr = saved_; }
+  RegularFilesOnly(const RegularFilesOnly&) = delete;
+  RegularFilesOnly& operator=(const RegularFilesOnly&) = delete;
+
+  xml::FileHandle fileOpen(const XMLCh* path, bool toWrite,
+                           xml::MemoryManager* const manager) override {
+    if (toWrite) return saved_->fileOpen(path, toWrite, manager);
+    char* narrow = xml::XMLString::transcode(path, manager);
+    const xml::FileHandle file = fileOpen(narrow, toWrite, manager);
+    xml::XMLString::release(&narrow, manager);
+    return file;
+  }
+
+  // Opens without waiting (for a FIFO's writer, say), and lets only a regular file
+  // through, read as usual from then on.
+  xml::FileHandle fileOpen(const char* path, bool toWrite,
+                           xml::MemoryManager* const manager) override {
+    if (toWrite) return saved_->fileOpen(path, toWrite, manager);
+    if (path == nullptr) return nullptr;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status;
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* file = nullptr;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flags >= 0 &&
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+      file = fdopen(fd, "rb");
+    }
+    if (file == nullptr) close(fd);
+    return file;
+  }
+
+  xml::FileHandle openStdIn(xml::MemoryManager* const manager) override {
+    return saved_->openStdIn(manager);
+  }
+  void fileClose(xml::FileHandle file, xml::MemoryManager* const manager) override {
+    saved_->fileClose(file, manager);
+  }
+  void fileReset(xml::FileHandle file, xml::MemoryManager* const manager) override {
+    saved_->fileReset(file, manager);
+  }
+  XMLFilePos curPos(xml::FileHandle file, xml::MemoryManager* const manager) override {
+    return saved_->curPos(file, manager);
+  }
+  XMLFilePos fileSize(xml::FileHandle file, xml::MemoryManager* const manager) override {
+    return saved_->fileSize(file, manager);
+  }
+  XMLSize_t fileRead(xml::FileHandle file, XMLSize_t byteCount, XMLByte* buffer,
+                     xml::MemoryManager* const manager) override {
+    return saved_->fileRead(file, byteCount, buffer, manager);
+  }
+  void fileWrite(xml::FileHandle file, XMLSize_t byteCount, const XMLByte* buffer,
+                 xml::MemoryManager* const manager) override {
+    saved_->fileWrite(file, byteCount, buffer, manager);
+  }
+  XMLCh* getFullPath(const XMLCh* const path, xml::MemoryManager* const manager) override {
+    return saved_->getFullPath(path, manager);
+  }
+  XMLCh* getCurrentDirectory(xml::MemoryManager* const manager) override {
+    return saved_->getCurrentDirectory(manager);
+  }
+  bool isRelative(const XMLCh* const path, xml::MemoryManager* const manager) override {
+    return saved_->isRelative(path, manager);
+  }
+
+ private:
+  xml::XMLFileMgr* const saved_;
+};
+
 }  // namespace
 
 MountResult Mount(const std::string& projectPath, bool migrate) {
   MountResult result;
   XmlLibrary library;
+  RegularFilesOnly regularFilesOnly;
 
   ProjectReader project;
   std::string problem;

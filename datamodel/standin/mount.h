@@ -12,7 +12,9 @@
 // that decodes to a name holding a NUL byte; listed names show the byte as "%00".
 // Every name is read as a local file and never as a URL, the project path too; a
 // listed relative path whose first segment holds a colon starts with "./", so that
-// it stays a path.
+// it stays a path. Only regular files are opened, without waiting: a FIFO, a device
+// or a folder, named by the project path, a URI entry or an external entity, fails
+// to open as a missing file does.
 //
 // A data file is XML: a root element "kel" holding one element per object, "type",
 // "value" or "metadata", with the attributes "id", "name", "uri"; "type" (the id of

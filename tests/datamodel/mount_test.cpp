@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -563,6 +564,70 @@ TEST_F(MountTest, ANameHoldingANulByteNamesNoFile) {
                                       "the scheme 'ftp'; a data file is named by a path or a "
                                       "file: URI"},
                      {folder.Path() + "ftp://host/x%00.kel"}, {}));
+}
+
+// text with every from replaced by to.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+// A path that is no regular file (a FIFO, a folder, a device) fails as a missing
+// file fails, and nothing blocks on it, whatever names it: the mount itself (the
+// project file), the project file (a data file), or a data file or the project file
+// through an external entity.
+TEST_F(MountTest, APathThatIsNoRegularFileFailsAsAMissingFileDoes) {
+  const ScratchFolder folder;
+  ASSERT_EQ(mkfifo((folder.Path() + "pipe").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder.Path() + "folder");
+  const std::string project = folder.Path() + "project.kelproj";
+  const std::string data = folder.Path() + "data.kel";
+  const std::string entity = "<!DOCTYPE x [<!ENTITY e SYSTEM \"%s\">]>\n";
+  // Each writes what names path and gives the path to mount.
+  const struct {
+    const char* role;
+    std::function<std::string(const std::string& path)> named;
+  } roles[] = {
+      {"the project file", [&](const std::string& path) { return path; }},
+      {"a data file",
+       [&](const std::string& path) {
+         folder.Write("project.kelproj", ProjectNaming({path}));
+         return project;
+       }},
+      {"an entity of a data file",
+       [&](const std::string& path) {
+         folder.Write("data.kel", Replaced(entity, "%s", path) + "<kel>&e;</kel>\n");
+         folder.Write("project.kelproj", ProjectNaming({"data.kel"}));
+         return project;
+       }},
+      {"an entity of the project file",
+       [&](const std::string& path) {
+         folder.Write("project.kelproj", Replaced(entity, "%s", path) + "<project>&e;</project>\n");
+         return project;
+       }},
+  };
+  for (const std::string& path :
+       {folder.Path() + "pipe", folder.Path() + "folder", std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    const std::string absent = path.substr(0, path.rfind('/') + 1) + "absent";
+    for (const auto& role : roles) {
+      SCOPED_TRACE(role.role);
+      const ChildMount missing = MountInChild(role.named(absent));
+      ASSERT_TRUE(missing.ended);
+      ASSERT_FALSE(missing.outcome.problems.empty());
+      const ChildMount mount = MountInChild(role.named(path));
+      EXPECT_TRUE(mount.ended) << "the mount blocked";
+      if (!mount.ended) continue;
+      Outcome expected = missing.outcome;
+      for (auto* names : {&expected.problems, &expected.files}) {
+        for (std::string& name : *names) name = Replaced(name, absent, path);
+      }
+      EXPECT_EQ(mount.outcome, expected);
+    }
+  }
 }
 
 }  // namespace
