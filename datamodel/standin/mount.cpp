@@ -11,6 +11,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLFileMgr.hpp>
+#include <xercesc/util/XMLNetAccessor.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <fcntl.h>
@@ -306,6 +307,22 @@ class XmlLibrary {
   ~XmlLibrary() { xml::XMLPlatformUtils::Terminate(); }
 };
 
+// For its lifetime, the XML library has no network access: an external entity
+// named by a URL other than a file: URL fails to open. End it before the library
+// terminates, which deletes the library's accessor.
+class NoNetwork {
+ public:
+  NoNetwork() : saved_(xml::XMLPlatformUtils::fgNetAccessor) {
+    xml::XMLPlatformUtils::fgNetAccessor = nullptr;
+  }
+  ~NoNetwork() { xml::XMLPlatformUtils::fgNetAccessor = saved_; }
+  NoNetwork(const NoNetwork&) = delete;
+  NoNetwork& operator=(const NoNetwork&) = delete;
+
+ private:
+  xml::XMLNetAccessor* const saved_;
+};
+
 // For its lifetime, the XML library's file manager opens for reading only regular
 // files, so that no open blocks: a FIFO, a device or a folder fails to open as a
 // missing file does, whoever names it (a document, an external entity). It stands
@@ -396,6 +413,7 @@ MountResult Mount(const std::string& projectPath, bool migrate) {
   MountResult result;
   XmlLibrary library;
   RegularFilesOnly regularFilesOnly;
+  NoNetwork noNetwork;
 
   ProjectReader project;
   std::string problem;

@@ -14,7 +14,8 @@
 // listed relative path whose first segment holds a colon starts with "./", so that
 // it stays a path. Only regular files are opened, without waiting: a FIFO, a device
 // or a folder, named by the project path, a URI entry or an external entity, fails
-// to open as a missing file does.
+// to open as a missing file does. Nothing is fetched over the network: an external
+// entity named by a URL other than a file: URL fails to open.
 //
 // A data file is XML: a root element "kel" holding one element per object, "type",
 // "value" or "metadata", with the attributes "id", "name", "uri"; "type" (the id of

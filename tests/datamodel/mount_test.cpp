@@ -584,7 +584,6 @@ TEST_F(MountTest, APathThatIsNoRegularFileFailsAsAMissingFileDoes) {
   ASSERT_EQ(mkfifo((folder.Path() + "pipe").c_str(), 0600), 0);
   std::filesystem::create_directory(folder.Path() + "folder");
   const std::string project = folder.Path() + "project.kelproj";
-  const std::string data = folder.Path() + "data.kel";
   const std::string entity = "<!DOCTYPE x [<!ENTITY e SYSTEM \"%s\">]>\n";
   // Each writes what names path and gives the path to mount.
   const struct {
@@ -627,6 +626,38 @@ TEST_F(MountTest, APathThatIsNoRegularFileFailsAsAMissingFileDoes) {
       }
       EXPECT_EQ(mount.outcome, expected);
     }
+  }
+}
+
+// An external entity named by a URL is not fetched: the document that names it
+// fails, and no connection is made.
+TEST_F(MountTest, AnEntityNamedByAURLIsNotFetched) {
+  const Listener listener;
+  const ScratchFolder folder;
+  const std::string entity =
+      "<!DOCTYPE x [<!ENTITY e SYSTEM \"http://" + listener.Authority() + "/e\">]>\n";
+  const std::string project = folder.Path() + "project.kelproj";
+  const struct {
+    const char* document;  // the file that names the entity
+    std::string content;
+    std::string other;  // the project file, when the data file names the entity
+    bool instance;
+  } cases[] = {
+      {"data.kel", entity + "<kel>&e;</kel>\n", ProjectNaming({"data.kel"}), true},
+      {"project.kelproj", entity + "<project>&e;</project>\n", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document);
+    if (!c.other.empty()) folder.Write("project.kelproj", c.other);
+    const std::string document = folder.Write(c.document, c.content);
+    const ChildMount mount = MountInChild(project, "", &listener);
+    ASSERT_TRUE(mount.ended);
+    EXPECT_EQ(mount.connections, 0);
+    EXPECT_EQ(mount.outcome.instance, c.instance);
+    EXPECT_FALSE(mount.outcome.mounted);
+    ASSERT_EQ(mount.outcome.problems.size(), 1u);
+    EXPECT_EQ(mount.outcome.problems[0].rfind(document + ", line 2: ", 0), 0u)
+        << mount.outcome.problems[0];
   }
 }
 
