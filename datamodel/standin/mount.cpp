@@ -9,6 +9,7 @@
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLFileMgr.hpp>
 #include <xercesc/util/XMLNetAccessor.hpp>
@@ -226,11 +227,14 @@ class DataFileReader : public StopAtErrors {
 };
 
 // Parses the local file at path with handler; false, with the reason in problem,
-// when it cannot. The path is never read as a URL.
+// when it cannot. The path is never read as a URL. Entities nested in entities
+// stop the parse at the security manager's default limit on expansions (50,000).
 bool Parse(const std::string& path, StopAtErrors& handler, std::string* problem) {
+  xml::SecurityManager limits;
   std::unique_ptr<xml::SAX2XMLReader> reader(xml::XMLReaderFactory::createXMLReader());
   reader->setFeature(xml::XMLUni::fgSAX2CoreNameSpaces, false);
   reader->setFeature(xml::XMLUni::fgXercesLoadExternalDTD, false);
+  reader->setProperty(xml::XMLUni::fgXercesSecurityManager, &limits);
   reader->setContentHandler(&handler);
   reader->setErrorHandler(&handler);
   XMLCh* wide = xml::XMLString::transcode(path.c_str());

@@ -15,7 +15,8 @@
 // it stays a path. Only regular files are opened, without waiting: a FIFO, a device
 // or a folder, named by the project path, a URI entry or an external entity, fails
 // to open as a missing file does. Nothing is fetched over the network: an external
-// entity named by a URL other than a file: URL fails to open.
+// entity named by a URL other than a file: URL fails to open. Entities nested in
+// entities stop the parse of a file after 50,000 expansions.
 //
 // A data file is XML: a root element "kel" holding one element per object, "type",
 // "value" or "metadata", with the attributes "id", "name", "uri"; "type" (the id of

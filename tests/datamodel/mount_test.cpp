@@ -661,4 +661,28 @@ TEST_F(MountTest, AnEntityNamedByAURLIsNotFetched) {
   }
 }
 
+// Entities nested in entities ("billion laughs") stop at the parser's limit on
+// entity expansions, with its own message, whether a data file or the project file
+// nests them.
+TEST_F(MountTest, NestedEntitiesStopAtTheExpansionLimit) {
+  const std::string laughs = kFolder + "laughs.kel";
+  const struct {
+    const char* project;
+    bool instance;
+    std::vector<std::string> objects;
+  } cases[] = {{"laughs.kelproj", true, kFirstObjects}, {"laughs.kel", false, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.project);
+    const ChildMount mount = MountInChild(kFolder + c.project);
+    ASSERT_TRUE(mount.ended) << "the mount stalled";
+    EXPECT_EQ(mount.outcome.instance, c.instance);
+    EXPECT_FALSE(mount.outcome.mounted);
+    EXPECT_EQ(mount.outcome.objects, c.objects);
+    ASSERT_EQ(mount.outcome.problems.size(), 1u);
+    const std::string& problem = mount.outcome.problems[0];
+    EXPECT_EQ(problem.rfind(laughs + ", line ", 0), 0u) << problem;
+    EXPECT_NE(problem.find("more than '50000' entity expansions"), std::string::npos) << problem;
+  }
+}
+
 }  // namespace
