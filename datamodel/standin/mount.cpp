@@ -227,9 +227,14 @@ class DataFileReader : public StopAtErrors {
 };
 
 // Parses the local file at path with handler; false, with the reason in problem,
-// when it cannot. The path is never read as a URL. Entities nested in entities
-// stop the parse at the security manager's default limit on expansions (50,000).
+// when it cannot. The path is never read as a URL, nor cut short at a NUL byte.
+// Entities nested in entities stop the parse at the security manager's default
+// limit on expansions (50,000).
 bool Parse(const std::string& path, StopAtErrors& handler, std::string* problem) {
+  if (path.find('\0') != std::string::npos) {
+    *problem = WithNulsShown(path) + ": a name holding a NUL byte names no file";
+    return false;
+  }
   xml::SecurityManager limits;
   std::unique_ptr<xml::SAX2XMLReader> reader(xml::XMLReaderFactory::createXMLReader());
   reader->setFeature(xml::XMLUni::fgSAX2CoreNameSpaces, false);
@@ -436,13 +441,13 @@ MountResult Mount(const std::string& projectPath, bool migrate) {
   // left out, so that references resolve as though it were not there.
   std::vector<Written> written;
   std::map<std::string, int> byId;  // index into written
-  const std::vector<std::string>& files = spec.sources[0].files;
+  std::vector<std::string>& files = spec.sources[0].files;
   auto place = [&](const Written& w) {
     return files[w.file] + ", line " + std::to_string(w.object.line);
   };
   for (const UriEntry& entry : project.uris) {
     const DataFile located = Locate(entry.uri, Folder(projectPath));
-    spec.sources[0].files.push_back(located.path);
+    files.push_back(located.path);
     if (!located.refusal.empty()) {
       result.problems.push_back(projectPath + ", line " + std::to_string(entry.line) + ": " +
                                 located.refusal);

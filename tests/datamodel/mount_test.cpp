@@ -557,6 +557,12 @@ TEST_F(MountTest, ANameHoldingANulByteNamesNoFile) {
                       "' decodes to a name holding a NUL byte, which names no file"},
                      {file + "%00.junk"}, {}));
 
+  // Nor does a project path with a NUL byte in it.
+  const std::string project = kFolder + "project.kelproj" + std::string(1, '\0') + ".junk";
+  Outcome nothing;
+  nothing.problems = {kFolder + "project.kelproj%00.junk: a name holding a NUL byte names no file"};
+  EXPECT_EQ(OutcomeOf(standin::Mount(project, false)), nothing);
+
   // A URI refused for its scheme is listed without the NUL too.
   folder.Write("project.kelproj", ProjectNaming({"ftp://host/x%00.kel"}));
   EXPECT_EQ(OutcomeOf(standin::Mount(folder.Path() + "project.kelproj", false)),
