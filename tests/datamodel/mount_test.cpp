@@ -258,15 +258,6 @@ class MountTest : public ::testing::Test {
     return results;
   }
 
-  // The names of every object of instance, in file order.
-  static std::vector<std::string> Names(const KELPtr<IKELInstance>& instance) {
-    std::vector<std::string> names;
-    for (const CQueryResult& result : List(instance, kAllObjects)) {
-      names.push_back(KELHandle<IDbObject>(result.GetDbObject()).GetName());
-    }
-    return names;
-  }
-
  private:
   long references_ = 0;
 };
@@ -383,7 +374,7 @@ TEST_F(MountTest, ADuplicateIdIsAProblemAndTheFirstObjectKeepsTheId) {
     ASSERT_TRUE(mount.instance);
     EXPECT_FALSE(mount.mounted);
     EXPECT_EQ(mount.problems, c.problems);
-    EXPECT_EQ(Names(mount.instance), c.names);
+    EXPECT_EQ(OutcomeOf(mount).objects, c.names);
   }
 
   // The metadata names the id that a type and a value share: its type is the type.
