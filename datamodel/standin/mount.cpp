@@ -1,6 +1,7 @@
 // Reading a project file and its data files into a database.
 #include "datamodel/standin/mount.h"
 
+#include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
@@ -8,9 +9,17 @@
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLFileMgr.hpp>
+#include <xercesc/util/XMLNetAccessor.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -61,6 +70,48 @@ std::string PercentDecoded(const std::string& text) {
   return out;
 }
 
+// The length of the scheme that text starts with ("http" in "http://host/"), or 0:
+// a letter, then letters, digits, '+', '-' and '.', up to a colon.
+std::size_t SchemeLength(const std::string& text) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (text.empty() || !letter(text[0])) return 0;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ':') return i;
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return 0;
+  }
+  return 0;
+}
+
+bool EqualsIgnoringCase(const std::string& text, const char* lowercase) {
+  std::size_t i = 0;
+  for (; i < text.size() && lowercase[i] != '\0'; ++i) {
+    const char c =
+        text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != lowercase[i]) return false;
+  }
+  return i == text.size() && lowercase[i] == '\0';
+}
+
+// A path that names the same file as path and that no one reads as a URL: a
+// relative path whose first segment holds a colon gets "./" in front.
+std::string LocalPath(const std::string& path) {
+  return SchemeLength(path) > 0 ? "./" + path : path;
+}
+
+// text with each NUL byte written "%00".
+std::string WithNulsShown(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\0') {
+      out += "%00";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // Parse problems end the parse of a file.
 class StopAtErrors : public xml::DefaultHandler {
  public:
@@ -68,9 +119,18 @@ class StopAtErrors : public xml::DefaultHandler {
   void fatalError(const xml::SAXParseException& e) override { throw e; }
 };
 
-// Collects the decoded URIs of a project file.
+// One URI entry of a project file: its URI as written, and the line of the element
+// that holds it.
+struct UriEntry {
+  std::string uri;
+  int line = 0;
+};
+
+// Collects the URI entries of a project file.
 class ProjectReader : public StopAtErrors {
  public:
+  void setDocumentLocator(const xml::Locator* const locator) override { locator_ = locator; }
+
   void startElement(const XMLCh*, const XMLCh*, const XMLCh* qname,
                     const xml::Attributes& attributes) override {
     ++depth_;
@@ -78,6 +138,7 @@ class ProjectReader : public StopAtErrors {
       childSeen_ = true;
       capturing_ = true;
       text_.clear();
+      line_ = locator_ == nullptr ? 0 : static_cast<int>(locator_->getLineNumber());
     } else if (uriDepth_ == 0 && Utf8(qname) == "attrVal" &&
                Attribute(attributes, "name") == "uri") {
       uriDepth_ = depth_;
@@ -90,15 +151,17 @@ class ProjectReader : public StopAtErrors {
   void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override {
     if (capturing_ && depth_ == uriDepth_ + 1) {
       capturing_ = false;
-      uris.push_back(PercentDecoded(text_));
+      uris.push_back({text_, line_});
     }
     if (depth_ == uriDepth_) uriDepth_ = 0;
     --depth_;
   }
 
-  std::vector<std::string> uris;
+  std::vector<UriEntry> uris;
 
  private:
+  const xml::Locator* locator_ = nullptr;
+  int line_ = 0;
   int depth_ = 0;
   int uriDepth_ = 0;  // depth of the open URI entry; 0: none
   bool childSeen_ = false;
@@ -111,6 +174,7 @@ struct Written {
   ObjectSpec object;
   std::string type;
   std::string owner;
+  int file = -1;  // index into the data source's files
 };
 
 // Collects the objects of one data file.
@@ -162,15 +226,27 @@ class DataFileReader : public StopAtErrors {
   int depth_ = 0;
 };
 
-// Parses path with handler; false, with the reason in problem, when it cannot.
+// Parses the local file at path with handler; false, with the reason in problem,
+// when it cannot. The path is never read as a URL, nor cut short at a NUL byte.
+// Entities nested in entities stop the parse at the security manager's default
+// limit on expansions (50,000).
 bool Parse(const std::string& path, StopAtErrors& handler, std::string* problem) {
+  if (path.find('\0') != std::string::npos) {
+    *problem = WithNulsShown(path) + ": a name holding a NUL byte names no file";
+    return false;
+  }
+  xml::SecurityManager limits;
   std::unique_ptr<xml::SAX2XMLReader> reader(xml::XMLReaderFactory::createXMLReader());
   reader->setFeature(xml::XMLUni::fgSAX2CoreNameSpaces, false);
   reader->setFeature(xml::XMLUni::fgXercesLoadExternalDTD, false);
+  reader->setProperty(xml::XMLUni::fgXercesSecurityManager, &limits);
   reader->setContentHandler(&handler);
   reader->setErrorHandler(&handler);
+  XMLCh* wide = xml::XMLString::transcode(path.c_str());
   try {
-    reader->parse(path.c_str());
+    const xml::LocalFileInputSource source(wide);
+    xml::XMLString::release(&wide);
+    reader->parse(source);
     return true;
   } catch (const xml::SAXParseException& e) {
     *problem = path + ", line " + std::to_string(e.getLineNumber()) + ": " + Utf8(e.getMessage());
@@ -179,12 +255,58 @@ bool Parse(const std::string& path, StopAtErrors& handler, std::string* problem)
   } catch (const std::exception& e) {
     *problem = path + ": " + e.what();
   }
+  xml::XMLString::release(&wide);
   return false;
 }
 
 std::string Folder(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The data file a URI entry names: its path, or, when it names no local file, why
+// not (and the path the data source lists for it).
+struct DataFile {
+  std::string path;
+  std::string refusal;
+};
+
+// A URI without a scheme is a path, percent-decoded, relative to folder unless it
+// is absolute. A file: URI names a file on this host by its absolute path, its
+// authority empty or "localhost". A URI with another scheme names nothing read.
+DataFile Locate(const std::string& uri, const std::string& folder) {
+  const std::size_t scheme = SchemeLength(uri);
+  const std::string decoded = PercentDecoded(uri);
+  const std::string relative =
+      LocalPath(!decoded.empty() && decoded[0] == '/' ? decoded : folder + decoded);
+  const std::string quoted = "'" + uri + "'";
+  // A name with a NUL byte in it names no file; its listed name shows the byte.
+  auto named = [&](const std::string& path) {
+    if (path.find('\0') == std::string::npos) return DataFile{path, std::string()};
+    return DataFile{WithNulsShown(path), "the URI " + quoted +
+                                             " decodes to a name holding a NUL byte, which "
+                                             "names no file"};
+  };
+  auto refused = [&](const std::string& why) { return DataFile{WithNulsShown(relative), why}; };
+  if (scheme == 0) return named(relative);
+  if (!EqualsIgnoringCase(uri.substr(0, scheme), "file")) {
+    return refused("the URI " + quoted + " has the scheme '" + uri.substr(0, scheme) +
+                   "'; a data file is named by a path or a file: URI");
+  }
+  std::string path = uri.substr(scheme + 1);
+  if (path.compare(0, 2, "//") == 0) {
+    const std::size_t slash = path.find('/', 2);
+    const std::string host = path.substr(2, slash == std::string::npos ? slash : slash - 2);
+    if (!host.empty() && !EqualsIgnoringCase(host, "localhost")) {
+      return refused("the file: URI " + quoted + " names the host '" + host +
+                     "'; only local files are read");
+    }
+    path = slash == std::string::npos ? std::string() : path.substr(slash);
+  }
+  if (path.empty() || path[0] != '/') {
+    return refused("the file: URI " + quoted + " has no absolute path");
+  }
+  return named(PercentDecoded(path));
 }
 
 // Initialises the XML library for the length of a mount.
@@ -194,11 +316,113 @@ class XmlLibrary {
   ~XmlLibrary() { xml::XMLPlatformUtils::Terminate(); }
 };
 
+// For its lifetime, the XML library has no network access: an external entity
+// named by a URL other than a file: URL fails to open. End it before the library
+// terminates, which deletes the library's accessor.
+class NoNetwork {
+ public:
+  NoNetwork() : saved_(xml::XMLPlatformUtils::fgNetAccessor) {
+    xml::XMLPlatformUtils::fgNetAccessor = nullptr;
+  }
+  ~NoNetwork() { xml::XMLPlatformUtils::fgNetAccessor = saved_; }
+  NoNetwork(const NoNetwork&) = delete;
+  NoNetwork& operator=(const NoNetwork&) = delete;
+
+ private:
+  xml::XMLNetAccessor* const saved_;
+};
+
+// For its lifetime, the XML library's file manager opens for reading only regular
+// files, so that no open blocks: a FIFO, a device or a folder fails to open as a
+// missing file does, whoever names it (a document, an external entity). It stands
+// in front of the library's own manager and hands it every other call. Create it
+// after the library is initialised and end it before the library terminates, which
+// deletes the library's manager.
+//
+// The handles it gives are FILE* streams, as the library's Posix file manager
+// (xercesc/util/FileManagers/PosixFileMgr.hpp) makes and then reads, resets and
+// closes them.
+class RegularFilesOnly final : public xml::XMLFileMgr {
+ public:
+  RegularFilesOnly() : saved_(xml::XMLPlatformUtils::fgFileMgr) {
+    xml::XMLPlatformUtils::fgFileMgr = this;
+  }
+  ~RegularFilesOnly() override { xml::XMLPlatformUtils::fgFileMgr = saved_; }
+  RegularFilesOnly(const RegularFilesOnly&) = delete;
+  RegularFilesOnly& operator=(const RegularFilesOnly&) = delete;
+
+  xml::FileHandle fileOpen(const XMLCh* path, bool toWrite,
+                           xml::MemoryManager* const manager) override {
+    if (toWrite) return saved_->fileOpen(path, toWrite, manager);
+    char* narrow = xml::XMLString::transcode(path, manager);
+    const xml::FileHandle file = fileOpen(narrow, toWrite, manager);
+    xml::XMLString::release(&narrow, manager);
+    return file;
+  }
+
+  // Opens without waiting (for a FIFO's writer, say), and lets only a regular file
+  // through, read as usual from then on.
+  xml::FileHandle fileOpen(const char* path, bool toWrite,
+                           xml::MemoryManager* const manager) override {
+    if (toWrite) return saved_->fileOpen(path, toWrite, manager);
+    if (path == nullptr) return nullptr;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status;
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* file = nullptr;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flags >= 0 &&
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+      file = fdopen(fd, "rb");
+    }
+    if (file == nullptr) close(fd);
+    return file;
+  }
+
+  xml::FileHandle openStdIn(xml::MemoryManager* const manager) override {
+    return saved_->openStdIn(manager);
+  }
+  void fileClose(xml::FileHandle file, xml::MemoryManager* const manager) override {
+    saved_->fileClose(file, manager);
+  }
+  void fileReset(xml::FileHandle file, xml::MemoryManager* const manager) override {
+    saved_->fileReset(file, manager);
+  }
+  XMLFilePos curPos(xml::FileHandle file, xml::MemoryManager* const manager) override {
+    return saved_->curPos(file, manager);
+  }
+  XMLFilePos fileSize(xml::FileHandle file, xml::MemoryManager* const manager) override {
+    return saved_->fileSize(file, manager);
+  }
+  XMLSize_t fileRead(xml::FileHandle file, XMLSize_t byteCount, XMLByte* buffer,
+                     xml::MemoryManager* const manager) override {
+    return saved_->fileRead(file, byteCount, buffer, manager);
+  }
+  void fileWrite(xml::FileHandle file, XMLSize_t byteCount, const XMLByte* buffer,
+                 xml::MemoryManager* const manager) override {
+    saved_->fileWrite(file, byteCount, buffer, manager);
+  }
+  XMLCh* getFullPath(const XMLCh* const path, xml::MemoryManager* const manager) override {
+    return saved_->getFullPath(path, manager);
+  }
+  XMLCh* getCurrentDirectory(xml::MemoryManager* const manager) override {
+    return saved_->getCurrentDirectory(manager);
+  }
+  bool isRelative(const XMLCh* const path, xml::MemoryManager* const manager) override {
+    return saved_->isRelative(path, manager);
+  }
+
+ private:
+  xml::XMLFileMgr* const saved_;
+};
+
 }  // namespace
 
 MountResult Mount(const std::string& projectPath, bool migrate) {
   MountResult result;
   XmlLibrary library;
+  RegularFilesOnly regularFilesOnly;
+  NoNetwork noNetwork;
 
   ProjectReader project;
   std::string problem;
@@ -213,24 +437,44 @@ MountResult Mount(const std::string& projectPath, bool migrate) {
   spec.migrationEnabled = migrate;
   result.mounted = true;
 
+  // An id names one object: the first that has it. A later one is a problem and is
+  // left out, so that references resolve as though it were not there.
   std::vector<Written> written;
-  for (const std::string& uri : project.uris) {
-    const std::string path = !uri.empty() && uri[0] == '/' ? uri : Folder(projectPath) + uri;
-    spec.sources[0].files.push_back(path);
+  std::map<std::string, int> byId;  // index into written
+  std::vector<std::string>& files = spec.sources[0].files;
+  auto place = [&](const Written& w) {
+    return files[w.file] + ", line " + std::to_string(w.object.line);
+  };
+  for (const UriEntry& entry : project.uris) {
+    const DataFile located = Locate(entry.uri, Folder(projectPath));
+    files.push_back(located.path);
+    if (!located.refusal.empty()) {
+      result.problems.push_back(projectPath + ", line " + std::to_string(entry.line) + ": " +
+                                located.refusal);
+      result.mounted = false;
+      continue;
+    }
     DataFileReader file;
-    if (!Parse(path, file, &problem)) {
+    if (!Parse(located.path, file, &problem)) {
       result.problems.push_back(problem);
       result.mounted = false;
       continue;
     }
-    written.insert(written.end(), file.objects.begin(), file.objects.end());
+    for (Written& w : file.objects) {
+      w.file = static_cast<int>(files.size()) - 1;
+      const std::string id = w.object.id.ToString();
+      const auto taken = byId.emplace(id, static_cast<int>(written.size()));
+      if (taken.second) {
+        written.push_back(w);
+      } else {
+        result.problems.push_back(place(w) + ": duplicate id " + id + ", first at " +
+                                  place(written[taken.first->second]));
+        result.mounted = false;
+      }
+    }
   }
 
   // Resolve the references by id; an unknown id names nothing.
-  std::map<std::string, int> byId;
-  for (std::size_t i = 0; i < written.size(); ++i) {
-    byId.emplace(written[i].object.id.ToString(), static_cast<int>(i));
-  }
   auto resolve = [&](const std::string& id) {
     TovUID uid;
     if (!TovUID::Parse(id, &uid)) return -1;

@@ -2,7 +2,22 @@
 //
 // A project file is XML; each of its URI entries (an element "attrVal" whose
 // attribute "name" is "uri", holding the URI as the text of its first child element)
-// names one data file, percent-decoded, relative to the project file's folder.
+// names one data file. A URI without a scheme is a path, percent-decoded, relative to
+// the project file's folder unless it starts with '/'. A file: URI ("file:///path",
+// "file://localhost/path" or "file:/path") names a file on this host by its absolute
+// path, percent-decoded. Any other URI with a scheme (a letter, then letters, digits,
+// '+', '-' and '.', then ':'), and a file: URI that names another host or no absolute
+// path, names no file that is read: it is a problem, and the data source lists it as
+// an unreadable file under the path it would be without the scheme. So does a URI
+// that decodes to a name holding a NUL byte; listed names show the byte as "%00". A
+// project path holding one mounts nothing.
+// Every name is read as a local file and never as a URL, the project path too; a
+// listed relative path whose first segment holds a colon starts with "./", so that
+// it stays a path. Only regular files are opened, without waiting: a FIFO, a device
+// or a folder, named by the project path, a URI entry or an external entity, fails
+// to open as a missing file does. Nothing is fetched over the network: an external
+// entity named by a URL other than a file: URL fails to open. Entities nested in
+// entities stop the parse of a file after 50,000 expansions.
 //
 // A data file is XML: a root element "kel" holding one element per object, "type",
 // "value" or "metadata", with the attributes "id", "name", "uri"; "type" (the id of
@@ -10,7 +25,10 @@
 // belongs to) on metadata; and, on any object, "version" and latest="false" (the
 // object does not use its type's latest version). Ids read
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}". A reference to an id that no object has,
-// or to an object of the wrong kind, is an invalid handle.
+// or to an object of the wrong kind, is an invalid handle. An id names one object
+// in the whole database, whatever its kind: the first one read with it. Each later
+// object with that id (in the same file, another file, or a file the project names
+// twice) is a problem that names both places, and it is left out of the database.
 //
 // All data files form one multi-file data source, named after the project file; the
 // line of an object is the line on which its start tag ends. The instance also has
@@ -30,9 +48,11 @@ namespace standin {
 struct MountResult {
   // Null when the project file could not be read.
   KELPtr<IKELInstance> instance;
-  // True when the project file and every data file were read whole.
+  // True when the project file and every data file were read whole, without a
+  // problem.
   bool mounted = false;
-  // One line for each file that could not be read, and why.
+  // One line for each file that could not be read, and why, and for each object
+  // left out.
   std::vector<std::string> problems;
 };
 

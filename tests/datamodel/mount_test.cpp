@@ -3,8 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <list>
+#include <ostream>
+#include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "datamodel/standin/testing.h"
@@ -14,6 +33,219 @@ namespace {
 using namespace kel4;
 
 const std::string kFolder = std::string(KELV_TEST_DATA) + "/mount/";
+
+// What a mount gave, in a form that can be compared and printed whole.
+struct Outcome {
+  bool instance = false;
+  bool mounted = false;
+  std::vector<std::string> problems;
+  std::vector<std::string> files;    // the file names of the project's data source
+  std::vector<std::string> objects;  // the name of every object, in file order
+
+  bool operator==(const Outcome& other) const {
+    return std::tie(instance, mounted, problems, files, objects) ==
+           std::tie(other.instance, other.mounted, other.problems, other.files, other.objects);
+  }
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+  auto list = [&](const char* title, const std::vector<std::string>& items) {
+    *out << "\n  " << title << ":";
+    for (const std::string& item : items) *out << "\n    [" << item << "]";
+  };
+  *out << "instance " << outcome.instance << ", mounted " << outcome.mounted;
+  list("problems", outcome.problems);
+  list("files", outcome.files);
+  list("objects", outcome.objects);
+}
+
+Outcome OutcomeOf(const standin::MountResult& mount) {
+  Outcome outcome;
+  outcome.instance = static_cast<bool>(mount.instance);
+  outcome.mounted = mount.mounted;
+  outcome.problems = mount.problems;
+  if (!mount.instance) return outcome;
+  const KELPtr<IDataModelMgr> model = IDataModelMgr::GetMgr(mount.instance);
+  ConstIterator<KELPtr<IDataSource>> sources = model->GetDataSources();
+  const KELPtr<IMultiFileDataSource> files(*sources.Current());
+  std::list<std::string> names;
+  files->GetFileNames(names);
+  outcome.files.assign(names.begin(), names.end());
+  std::vector<CQueryResult> all;
+  model->GetObjectsOfKind(kAllObjects, &all, true);
+  for (const CQueryResult& result : all) {
+    outcome.objects.push_back(KELHandle<IDbObject>(result.GetDbObject()).GetName());
+  }
+  return outcome;
+}
+
+// An outcome as bytes and back: each list is its count, then each string is its
+// length and its bytes.
+void Put(std::string* out, const std::string& text) {
+  *out += std::to_string(text.size()) + ":" + text;
+}
+void Put(std::string* out, const std::vector<std::string>& items) {
+  Put(out, std::to_string(items.size()));
+  for (const std::string& item : items) Put(out, item);
+}
+std::string Serialized(const Outcome& outcome) {
+  std::string out;
+  Put(&out, std::string(outcome.instance ? "1" : "0") + (outcome.mounted ? "1" : "0"));
+  for (const auto* list : {&outcome.problems, &outcome.files, &outcome.objects}) Put(&out, *list);
+  return out;
+}
+bool Take(std::istringstream& in, std::string* text) {
+  std::size_t size = 0;
+  if (!(in >> size) || in.get() != ':') return false;
+  text->resize(size);
+  return static_cast<bool>(in.read(&(*text)[0], static_cast<std::streamsize>(size)));
+}
+bool Take(std::istringstream& in, std::vector<std::string>* items) {
+  std::string count;
+  if (!Take(in, &count)) return false;
+  items->resize(std::stoul(count));
+  for (std::string& item : *items) {
+    if (!Take(in, &item)) return false;
+  }
+  return true;
+}
+bool Deserialized(const std::string& bytes, Outcome* outcome) {
+  std::istringstream in(bytes);
+  std::string flags;
+  if (!Take(in, &flags) || flags.size() != 2) return false;
+  outcome->instance = flags[0] == '1';
+  outcome->mounted = flags[1] == '1';
+  return Take(in, &outcome->problems) && Take(in, &outcome->files) && Take(in, &outcome->objects);
+}
+
+// A folder of its own for files a test makes, removed with all it holds.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mount_test.XXXXXX").string();
+    if (mkdtemp(&pattern[0]) == nullptr) std::abort();
+    path_ = pattern + "/";
+  }
+  ~ScratchFolder() { std::filesystem::remove_all(path_); }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // The folder's path, ending in '/'.
+  const std::string& Path() const { return path_; }
+
+  // Writes text to name in the folder, making the folders on the way; its path.
+  std::string Write(const std::string& name, const std::string& text) const {
+    const std::filesystem::path path = path_ + name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+
+ private:
+  std::string path_;
+};
+
+// A project file naming each of uris, one entry a line from line 3 on.
+std::string ProjectNaming(const std::vector<std::string>& uris) {
+  std::string text = "<?xml version=\"1.0\"?>\n<project>\n";
+  for (const std::string& uri : uris) {
+    text += "  <attrVal name=\"uri\"><string>" + uri + "</string></attrVal>\n";
+  }
+  return text + "</project>\n";
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A TCP port on the loopback interface that takes connections; a mount must never
+// make one.
+class Listener {
+ public:
+  Listener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(fd_, 8) != 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length)) {
+      std::abort();
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~Listener() { close(fd_); }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+  int Fd() const { return fd_; }
+  // "127.0.0.1:<port>"
+  std::string Authority() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A mount run in a child process, so that a mount that blocks fails the test instead
+// of hanging it: the child is killed when it has not ended within a bound that only
+// tells a hang from a mount. The child works in folder (empty: this one). Every
+// connection made to listener meanwhile is taken, counted and closed.
+struct ChildMount {
+  bool ended = false;  // the child ended in time and gave its outcome
+  Outcome outcome;
+  int connections = 0;
+};
+
+ChildMount MountInChild(const std::string& project, const std::string& folder = std::string(),
+                        const Listener* listener = nullptr) {
+  constexpr std::chrono::seconds kHang(30);
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) std::abort();
+  const pid_t child = fork();
+  if (child < 0) std::abort();
+  if (child == 0) {
+    close(pipeFds[0]);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(3);
+    const std::string bytes = Serialized(OutcomeOf(standin::Mount(project, false)));
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t n = write(pipeFds[1], bytes.data() + done, bytes.size() - done);
+      if (n <= 0) _exit(4);
+      done += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  ChildMount result;
+  std::string bytes;
+  const auto deadline = std::chrono::steady_clock::now() + kHang;
+  bool open = true;
+  while (open && std::chrono::steady_clock::now() < deadline) {
+    pollfd fds[2] = {{pipeFds[0], POLLIN, 0}, {listener ? listener->Fd() : -1, POLLIN, 0}};
+    if (poll(fds, 2, 100) <= 0) continue;
+    if (fds[1].revents & POLLIN) {
+      const int connection = accept4(listener->Fd(), nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection >= 0) {
+        ++result.connections;
+        close(connection);
+      }
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP)) {
+      char buffer[4096];
+      const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+      if (n > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+      open = n > 0;
+    }
+  }
+  close(pipeFds[0]);
+  if (open) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.ended = !open && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                 Deserialized(bytes, &result.outcome);
+  return result;
+}
 
 class MountTest : public ::testing::Test {
  protected:
@@ -103,6 +335,350 @@ TEST_F(MountTest, AProjectFileThatCannotBeReadMountsNothing) {
     EXPECT_FALSE(mount.instance);
     EXPECT_FALSE(mount.mounted);
     EXPECT_EQ(mount.problems.size(), 1u);
+  }
+}
+
+// An id names one object. Each later object that has an id already taken is a
+// problem naming both places, and it is left out: the first object keeps the id,
+// and references to it resolve to the first.
+TEST_F(MountTest, ADuplicateIdIsAProblemAndTheFirstObjectKeepsTheId) {
+  const std::string folder = kFolder + "duplicates/";
+  const std::string type = "{00000011-0000-0000-0000-000000000000}";
+  const std::string value = "{00000012-0000-0000-0000-000000000000}";
+  auto duplicate = [&](const std::string& at, const std::string& id, const std::string& first) {
+    return folder + at + ": duplicate id " + id + ", first at " + folder + first;
+  };
+  const struct {
+    const char* project;
+    std::vector<std::string> problems;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"within.kelproj",
+       {duplicate("within.kel, line 4", "{00000021-0000-0000-0000-000000000000}",
+                  "within.kel, line 3")},
+       {"Valve", "V-1", "V-2"}},
+      {"across.kelproj",
+       {duplicate("across.kel, line 3", value, "types.kel, line 4")},
+       {"Valve", "V-1"}},
+      {"kinds.kelproj",
+       {duplicate("kinds.kel, line 4", type, "types.kel, line 3")},
+       {"Valve", "V-1", "V-1 unit"}},
+      {"twice.kelproj",
+       {duplicate("types.kel, line 3", type, "types.kel, line 3"),
+        duplicate("types.kel, line 4", value, "types.kel, line 4")},
+       {"Valve", "V-1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.project);
+    const standin::MountResult mount = standin::Mount(folder + c.project, false);
+    ASSERT_TRUE(mount.instance);
+    EXPECT_FALSE(mount.mounted);
+    EXPECT_EQ(mount.problems, c.problems);
+    EXPECT_EQ(OutcomeOf(mount).objects, c.names);
+  }
+
+  // The metadata names the id that a type and a value share: its type is the type.
+  const standin::MountResult mount = standin::Mount(folder + "kinds.kelproj", false);
+  const std::vector<CQueryResult> meta = List(mount.instance, kMetaData);
+  ASSERT_EQ(meta.size(), 1u);
+  const KELHandle<IMetaData> unit = meta[0].GetDbObject();
+  ASSERT_TRUE(unit.GetValueType().IsValid());
+  EXPECT_EQ(KELHandle<IDbObject>(unit.GetValueType()).GetName(), "Valve");
+  EXPECT_EQ(KELHandle<IDbObject>((*unit)->GetOwner()).GetName(), "V-1");
+}
+
+// An outcome with an instance: mounted exactly when there is no problem.
+Outcome Instance(std::vector<std::string> problems, std::vector<std::string> files,
+                 std::vector<std::string> objects) {
+  Outcome outcome;
+  outcome.instance = true;
+  outcome.mounted = problems.empty();
+  outcome.problems = std::move(problems);
+  outcome.files = std::move(files);
+  outcome.objects = std::move(objects);
+  return outcome;
+}
+
+// Mounts the project file project.kelproj of folder, in a child, from two places: by
+// its absolute path from the root folder, and by its bare name from folder itself.
+// Either way the outcome is expected(prefix), prefix being what the project's path
+// has before its name, and no connection reaches listener.
+void ExpectFromEitherFolder(const ScratchFolder& folder,
+                            const std::function<Outcome(const std::string& prefix)>& expected,
+                            const Listener* listener = nullptr) {
+  const struct {
+    std::string prefix;
+    std::string workingFolder;
+  } viewpoints[] = {{folder.Path(), "/"}, {"", folder.Path()}};
+  for (const auto& from : viewpoints) {
+    SCOPED_TRACE("from " + from.workingFolder);
+    const ChildMount mount =
+        MountInChild(from.prefix + "project.kelproj", from.workingFolder, listener);
+    ASSERT_TRUE(mount.ended);
+    EXPECT_EQ(mount.connections, 0);
+    EXPECT_EQ(mount.outcome, expected(from.prefix));
+  }
+}
+
+// The objects of first.kel.
+const std::vector<std::string> kFirstObjects = {"Pump", "P-1"};
+
+// A URI with a scheme other than file names nothing the mount reads: it is a
+// problem, the file counts as unreadable, and nothing is fetched.
+TEST_F(MountTest, AURIWithASchemeOtherThanFileIsRefusedAndNothingIsFetched) {
+  const Listener listener;
+  const struct {
+    std::string uri;
+    const char* scheme;
+  } cases[] = {
+      {"http://" + listener.Authority() + "/x.kel", "http"},
+      {"HTTPS://" + listener.Authority() + "/x.kel", "HTTPS"},
+      {"ftp://" + listener.Authority() + "/x.kel", "ftp"},
+      {"a1+b-c.d:x.kel", "a1+b-c.d"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uri);
+    const ScratchFolder folder;
+    folder.Write("first.kel", Contents(kFolder + "first.kel"));
+    folder.Write("project.kelproj", ProjectNaming({"first.kel", c.uri}));
+    ExpectFromEitherFolder(
+        folder,
+        [&](const std::string& prefix) {
+          return Instance(
+              {prefix + "project.kelproj, line 4: the URI '" + c.uri + "' has the scheme '" +
+               c.scheme + "'; a data file is named by a path or a file: URI"},
+              {prefix + "first.kel", (prefix.empty() ? "./" : prefix) + c.uri}, kFirstObjects);
+        },
+        &listener);
+  }
+}
+
+// A file: URI names a local file by its absolute path, read the same way from any
+// folder; one naming another host, or no absolute path, is refused.
+TEST_F(MountTest, AFileURINamesALocalFileByItsAbsolutePath) {
+  const ScratchFolder folder;
+  const std::string file = folder.Write("first.kel", Contents(kFolder + "first.kel"));
+  const std::string readable[] = {
+      "file://" + file,
+      "file://localhost" + file,
+      "FILE:" + file,
+      "file://" + folder.Path() + "fir%73t.kel",
+  };
+  for (const std::string& uri : readable) {
+    SCOPED_TRACE(uri);
+    folder.Write("project.kelproj", ProjectNaming({uri}));
+    ExpectFromEitherFolder(folder,
+                           [&](const std::string&) { return Instance({}, {file}, kFirstObjects); });
+  }
+
+  const struct {
+    std::string uri;
+    const char* why;
+  } refused[] = {
+      {"file://elsewhere" + file, "names the host 'elsewhere'; only local files are read"},
+      {"file:first.kel", "has no absolute path"},
+      {"file://", "has no absolute path"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.uri);
+    folder.Write("project.kelproj", ProjectNaming({c.uri}));
+    ExpectFromEitherFolder(folder, [&](const std::string& prefix) {
+      return Instance({prefix + "project.kelproj, line 3: the file: URI '" + c.uri + "' " + c.why},
+                      {(prefix.empty() ? "./" : prefix) + c.uri}, {});
+    });
+  }
+}
+
+// Every name the mount reads is a local path, even one that would read as a URL: a
+// relative path whose first segment holds a colon, or a project path written as a
+// URL. A file listed under such a name starts with "./", so that it stays a path.
+TEST_F(MountTest, EveryNameIsReadAsALocalPath) {
+  const Listener listener;
+  const std::string url = "http://" + listener.Authority() + "/";
+  const struct {
+    std::string uri;
+    std::string file;    // the file it names, in the project's folder
+    std::string listed;  // its name in the data source, from the project's folder
+  } cases[] = {
+      {"1a:x.kel", "1a:x.kel", "1a:x.kel"},
+      {":x.kel", ":x.kel", ":x.kel"},
+      {"sub/a:b.kel", "sub/a:b.kel", "sub/a:b.kel"},
+      {"file%3A/first.kel", "file:/first.kel", "./file:/first.kel"},
+      {"http%3A//" + listener.Authority() + "/x.kel", url + "x.kel", "./" + url + "x.kel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uri);
+    const ScratchFolder folder;
+    folder.Write(c.file, Contents(kFolder + "first.kel"));
+    folder.Write("project.kelproj", ProjectNaming({c.uri}));
+    ExpectFromEitherFolder(
+        folder,
+        [&](const std::string& prefix) {
+          return Instance({}, {prefix.empty() ? c.listed : prefix + c.file}, kFirstObjects);
+        },
+        &listener);
+  }
+
+  // The project's path, and the folder part its data files take from it.
+  const ScratchFolder folder;
+  folder.Write(url + "x.kel", Contents(kFolder + "first.kel"));
+  folder.Write(url + "project.kelproj", ProjectNaming({"x.kel"}));
+  const ChildMount mount = MountInChild(url + "project.kelproj", folder.Path(), &listener);
+  ASSERT_TRUE(mount.ended);
+  EXPECT_EQ(mount.connections, 0);
+  EXPECT_EQ(mount.outcome, Instance({}, {"./" + url + "x.kel"}, kFirstObjects));
+}
+
+// A name holding a NUL byte names no file (not the file named by what comes
+// before the NUL): it is a problem, and the data source lists it with the NUL
+// written "%00".
+TEST_F(MountTest, ANameHoldingANulByteNamesNoFile) {
+  const standin::MountResult mount = standin::Mount(kFolder + "nul.kelproj", false);
+  EXPECT_EQ(OutcomeOf(mount),
+            Instance({kFolder + "nul.kelproj, line 3: the URI 'first.kel%00.junk' decodes to a "
+                                "name holding a NUL byte, which names no file"},
+                     {kFolder + "first.kel%00.junk"}, {}));
+
+  const ScratchFolder folder;
+  const std::string file = folder.Write("first.kel", Contents(kFolder + "first.kel"));
+  const std::string uri = "file://" + file + "%00.junk";
+  folder.Write("project.kelproj", ProjectNaming({uri}));
+  EXPECT_EQ(OutcomeOf(standin::Mount(folder.Path() + "project.kelproj", false)),
+            Instance({folder.Path() + "project.kelproj, line 3: the URI '" + uri +
+                      "' decodes to a name holding a NUL byte, which names no file"},
+                     {file + "%00.junk"}, {}));
+
+  // Nor does a project path with a NUL byte in it.
+  const std::string project = kFolder + "project.kelproj" + std::string(1, '\0') + ".junk";
+  Outcome nothing;
+  nothing.problems = {kFolder + "project.kelproj%00.junk: a name holding a NUL byte names no file"};
+  EXPECT_EQ(OutcomeOf(standin::Mount(project, false)), nothing);
+
+  // A URI refused for its scheme is listed without the NUL too.
+  folder.Write("project.kelproj", ProjectNaming({"ftp://host/x%00.kel"}));
+  EXPECT_EQ(OutcomeOf(standin::Mount(folder.Path() + "project.kelproj", false)),
+            Instance({folder.Path() + "project.kelproj, line 3: the URI 'ftp://host/x%00.kel' has "
+                                      "the scheme 'ftp'; a data file is named by a path or a "
+                                      "file: URI"},
+                     {folder.Path() + "ftp://host/x%00.kel"}, {}));
+}
+
+// text with every from replaced by to.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+// A path that is no regular file (a FIFO, a folder, a device) fails as a missing
+// file fails, and nothing blocks on it, whatever names it: the mount itself (the
+// project file), the project file (a data file), or a data file or the project file
+// through an external entity.
+TEST_F(MountTest, APathThatIsNoRegularFileFailsAsAMissingFileDoes) {
+  const ScratchFolder folder;
+  ASSERT_EQ(mkfifo((folder.Path() + "pipe").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder.Path() + "folder");
+  const std::string project = folder.Path() + "project.kelproj";
+  const std::string entity = "<!DOCTYPE x [<!ENTITY e SYSTEM \"%s\">]>\n";
+  // Each writes what names path and gives the path to mount.
+  const struct {
+    const char* role;
+    std::function<std::string(const std::string& path)> named;
+  } roles[] = {
+      {"the project file", [&](const std::string& path) { return path; }},
+      {"a data file",
+       [&](const std::string& path) {
+         folder.Write("project.kelproj", ProjectNaming({path}));
+         return project;
+       }},
+      {"an entity of a data file",
+       [&](const std::string& path) {
+         folder.Write("data.kel", Replaced(entity, "%s", path) + "<kel>&e;</kel>\n");
+         folder.Write("project.kelproj", ProjectNaming({"data.kel"}));
+         return project;
+       }},
+      {"an entity of the project file",
+       [&](const std::string& path) {
+         folder.Write("project.kelproj", Replaced(entity, "%s", path) + "<project>&e;</project>\n");
+         return project;
+       }},
+  };
+  for (const std::string& path :
+       {folder.Path() + "pipe", folder.Path() + "folder", std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    const std::string absent = path.substr(0, path.rfind('/') + 1) + "absent";
+    for (const auto& role : roles) {
+      SCOPED_TRACE(role.role);
+      const ChildMount missing = MountInChild(role.named(absent));
+      ASSERT_TRUE(missing.ended);
+      ASSERT_FALSE(missing.outcome.problems.empty());
+      const ChildMount mount = MountInChild(role.named(path));
+      EXPECT_TRUE(mount.ended) << "the mount blocked";
+      if (!mount.ended) continue;
+      Outcome expected = missing.outcome;
+      for (auto* names : {&expected.problems, &expected.files}) {
+        for (std::string& name : *names) name = Replaced(name, absent, path);
+      }
+      EXPECT_EQ(mount.outcome, expected);
+    }
+  }
+}
+
+// An external entity named by a URL is not fetched: the document that names it
+// fails, and no connection is made.
+TEST_F(MountTest, AnEntityNamedByAURLIsNotFetched) {
+  const Listener listener;
+  const ScratchFolder folder;
+  const std::string entity =
+      "<!DOCTYPE x [<!ENTITY e SYSTEM \"http://" + listener.Authority() + "/e\">]>\n";
+  const std::string project = folder.Path() + "project.kelproj";
+  const struct {
+    const char* document;  // the file that names the entity
+    std::string content;
+    std::string other;  // the project file, when the data file names the entity
+    bool instance;
+  } cases[] = {
+      {"data.kel", entity + "<kel>&e;</kel>\n", ProjectNaming({"data.kel"}), true},
+      {"project.kelproj", entity + "<project>&e;</project>\n", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document);
+    if (!c.other.empty()) folder.Write("project.kelproj", c.other);
+    const std::string document = folder.Write(c.document, c.content);
+    const ChildMount mount = MountInChild(project, "", &listener);
+    ASSERT_TRUE(mount.ended);
+    EXPECT_EQ(mount.connections, 0);
+    EXPECT_EQ(mount.outcome.instance, c.instance);
+    EXPECT_FALSE(mount.outcome.mounted);
+    ASSERT_EQ(mount.outcome.problems.size(), 1u);
+    EXPECT_EQ(mount.outcome.problems[0].rfind(document + ", line 2: ", 0), 0u)
+        << mount.outcome.problems[0];
+  }
+}
+
+// Entities nested in entities ("billion laughs") stop at the parser's limit on
+// entity expansions, with its own message, whether a data file or the project file
+// nests them.
+TEST_F(MountTest, NestedEntitiesStopAtTheExpansionLimit) {
+  const std::string laughs = kFolder + "laughs.kel";
+  const struct {
+    const char* project;
+    bool instance;
+    std::vector<std::string> objects;
+  } cases[] = {{"laughs.kelproj", true, kFirstObjects}, {"laughs.kel", false, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.project);
+    const ChildMount mount = MountInChild(kFolder + c.project);
+    ASSERT_TRUE(mount.ended) << "the mount stalled";
+    EXPECT_EQ(mount.outcome.instance, c.instance);
+    EXPECT_FALSE(mount.outcome.mounted);
+    EXPECT_EQ(mount.outcome.objects, c.objects);
+    ASSERT_EQ(mount.outcome.problems.size(), 1u);
+    const std::string& problem = mount.outcome.problems[0];
+    EXPECT_EQ(problem.rfind(laughs + ", line ", 0), 0u) << problem;
+    EXPECT_NE(problem.find("more than '50000' entity expansions"), std::string::npos) << problem;
   }
 }
 
