@@ -20,16 +20,9 @@ constexpr int kUnitsPerFile = 35;
 bool NamesNoFile(const std::string& path) { return path.find('\0') != std::string::npos; }
 
 // path as the report shows it: a NUL byte as "%00", as a project file writes it.
-std::string Shown(const std::string& path) {
-  std::string shown;
-  for (const char c : path) {
-    if (c == '\0') {
-      shown += "%00";
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
+std::string Shown(std::string path) {
+  for (std::size_t at; (at = path.find('\0')) != std::string::npos;) path.replace(at, 1, "%00");
+  return path;
 }
 
 }  // namespace

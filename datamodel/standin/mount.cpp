@@ -100,16 +100,9 @@ std::string LocalPath(const std::string& path) {
 }
 
 // text with each NUL byte written "%00".
-std::string WithNulsShown(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\0') {
-      out += "%00";
-    } else {
-      out += c;
-    }
-  }
-  return out;
+std::string WithNulsShown(std::string text) {
+  for (std::size_t at; (at = text.find('\0')) != std::string::npos;) text.replace(at, 1, "%00");
+  return text;
 }
 
 // Parse problems end the parse of a file.
