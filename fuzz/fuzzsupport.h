@@ -104,36 +104,30 @@ inline bool StartsWith(const std::string& text, const std::string& prefix) {
 // The inputs a target skips: those that would make the XML library, parsing them
 // with the checks' settings, open a resource other than the document itself (an
 // external DTD subset, an external entity, general or parameter, or a schema named
-// by an xsi:schemaLocation or xsi:noNamespaceSchemaLocation hint), and those that
-// expand entities without bound (entities nested in entities, "billion laughs").
+// by an xsi:schemaLocation or xsi:noNamespaceSchemaLocation hint).
 //
-// The checks parse with the library's default settings, which do all of this: that
-// is the behaviour they are required to have, so it stays. A fuzz input must not
-// reach it, though: the library would read files anywhere or fetch URLs, a name that
-// does not exist costs the retrying open its pauses, Debian's Xerces-C loses a small
-// block on every parse that loads an external DTD, and a few hundred bytes of nested
-// entities keep a parse busy for minutes, which libFuzzer reports as a timeout.
+// The checks parse with the library's default settings, which do this: that is the
+// behaviour they are required to have, so it stays. A fuzz input must not reach it,
+// though: the library would read files anywhere or fetch URLs, a name that does not
+// exist costs the retrying open its pauses, and Debian's Xerces-C loses a small
+// block on every parse that loads an external DTD. Entities nested in entities are
+// not skipped: every parser stops them at its limit on expansions.
 //
 // The test is a parse by the library itself, so that every encoding the library
 // reads is decoded as the checks' parsers decode it: without namespaces (the most
 // lenient of the checks' settings, so it reads at least as far as any of them), with
-// external DTDs loaded, with a resolver that stops the parse at the first resource
-// the library asks for, and with a limit on entity expansions, past which the
-// library ends the parse with its fatal error about "entity expansions". The hints
-// are found by the attribute's name, after any prefix; defaults from the internal
-// DTD subset are seen too.
+// external DTDs loaded, with the checks' limit on entity expansions, and with a
+// resolver that stops the parse at the first resource the library asks for. The
+// hints are found by the attribute's name, after any prefix; defaults from the
+// internal DTD subset are seen too.
 class InputProbe : public xercesc::DefaultHandler {
  public:
-  // More entity references than a document of a few kilobytes writes out.
-  static constexpr XMLSize_t kExpansionLimit = 1000;
-
   bool Skip(const std::uint8_t* data, std::size_t size) {
     std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
     reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, false);
     reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
     reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, true);
     xercesc::SecurityManager limits;
-    limits.setEntityExpansionLimit(kExpansionLimit);
     reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &limits);
     reader->setContentHandler(this);
     reader->setErrorHandler(this);
@@ -146,7 +140,7 @@ class InputProbe : public xercesc::DefaultHandler {
     } catch (...) {
       // Whatever else ends the parse, it asked for nothing before.
     }
-    return expansionLimitHit_;
+    return false;
   }
 
   xercesc::InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override {
@@ -165,15 +159,6 @@ class InputProbe : public xercesc::DefaultHandler {
     }
   }
 
-  void fatalError(const xercesc::SAXParseException& problem) override {
-    const XMLCh* const message = problem.getMessage();
-    XMLCh* needle = xercesc::XMLString::transcode("entity expansions");
-    if (message != nullptr && xercesc::XMLString::patternMatch(message, needle) >= 0) {
-      expansionLimitHit_ = true;
-    }
-    xercesc::XMLString::release(&needle);
-  }
-
  private:
   // Thrown by the resolver and by the element callback; caught by Skip.
   struct Stop {};
@@ -184,8 +169,6 @@ class InputProbe : public xercesc::DefaultHandler {
     }
     return *wide == 0;
   }
-
-  bool expansionLimitHit_ = false;
 };
 
 inline bool SkipInput(const std::uint8_t* data, std::size_t size) {
