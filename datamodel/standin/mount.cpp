@@ -273,14 +273,14 @@ DataFile Locate(const std::string& uri, const std::string& folder) {
   const std::string relative =
       LocalPath(!decoded.empty() && decoded[0] == '/' ? decoded : folder + decoded);
   const std::string quoted = "'" + uri + "'";
-  // A name with a NUL byte in it names no file; its listed name shows the byte.
+  // A name with a NUL byte in it names no file. It is listed as it is, so that
+  // whoever reads the list meets the byte rather than another name.
   auto named = [&](const std::string& path) {
     if (path.find('\0') == std::string::npos) return DataFile{path, std::string()};
-    return DataFile{WithNulsShown(path), "the URI " + quoted +
-                                             " decodes to a name holding a NUL byte, which "
-                                             "names no file"};
+    return DataFile{
+        path, "the URI " + quoted + " decodes to a name holding a NUL byte, which names no file"};
   };
-  auto refused = [&](const std::string& why) { return DataFile{WithNulsShown(relative), why}; };
+  auto refused = [&](const std::string& why) { return DataFile{relative, why}; };
   if (scheme == 0) return named(relative);
   if (!EqualsIgnoringCase(uri.substr(0, scheme), "file")) {
     return refused("the URI " + quoted + " has the scheme '" + uri.substr(0, scheme) +

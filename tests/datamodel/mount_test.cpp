@@ -533,11 +533,12 @@ TEST_F(MountTest, EveryNameIsReadAsALocalPath) {
 // before the NUL): it is a problem, and the data source lists it with the NUL
 // written "%00".
 TEST_F(MountTest, ANameHoldingANulByteNamesNoFile) {
+  const std::string kNul(1, '\0');
   const standin::MountResult mount = standin::Mount(kFolder + "nul.kelproj", false);
   EXPECT_EQ(OutcomeOf(mount),
             Instance({kFolder + "nul.kelproj, line 3: the URI 'first.kel%00.junk' decodes to a "
                                 "name holding a NUL byte, which names no file"},
-                     {kFolder + "first.kel%00.junk"}, {}));
+                     {kFolder + "first.kel" + kNul + ".junk"}, {}));
 
   const ScratchFolder folder;
   const std::string file = folder.Write("first.kel", Contents(kFolder + "first.kel"));
@@ -546,7 +547,7 @@ TEST_F(MountTest, ANameHoldingANulByteNamesNoFile) {
   EXPECT_EQ(OutcomeOf(standin::Mount(folder.Path() + "project.kelproj", false)),
             Instance({folder.Path() + "project.kelproj, line 3: the URI '" + uri +
                       "' decodes to a name holding a NUL byte, which names no file"},
-                     {file + "%00.junk"}, {}));
+                     {file + kNul + ".junk"}, {}));
 
   // Nor does a project path with a NUL byte in it.
   const std::string project = kFolder + "project.kelproj" + std::string(1, '\0') + ".junk";
@@ -554,13 +555,14 @@ TEST_F(MountTest, ANameHoldingANulByteNamesNoFile) {
   nothing.problems = {kFolder + "project.kelproj%00.junk: a name holding a NUL byte names no file"};
   EXPECT_EQ(OutcomeOf(standin::Mount(project, false)), nothing);
 
-  // A URI refused for its scheme is listed without the NUL too.
+  // The data source lists each name as it decodes, so that the data-file check meets
+  // the NUL byte; a URI refused for its scheme too.
   folder.Write("project.kelproj", ProjectNaming({"ftp://host/x%00.kel"}));
   EXPECT_EQ(OutcomeOf(standin::Mount(folder.Path() + "project.kelproj", false)),
             Instance({folder.Path() + "project.kelproj, line 3: the URI 'ftp://host/x%00.kel' has "
                                       "the scheme 'ftp'; a data file is named by a path or a "
                                       "file: URI"},
-                     {folder.Path() + "ftp://host/x%00.kel"}, {}));
+                     {folder.Path() + "ftp://host/x" + kNul + ".kel"}, {}));
 }
 
 // text with every from replaced by to.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -251,6 +252,55 @@ TEST(KelCheckSchemas, AnUnusableSchemaEndsKelCheckBeforeAnyRun) {
     EXPECT_EQ(out.report, "") << c.arguments;
     EXPECT_EQ(out.errors, c.complaint + "\n") << c.arguments;
   }
+}
+
+// ---------------------------------------------------------------------------------
+// Files that are no files.
+
+// A data file that is a FIFO, and a URI that decodes to a name holding a NUL byte:
+// the mount refuses both and the data-file check fails both, and nothing waits for
+// the FIFO's writer. A project file that is a FIFO fails as a missing one does.
+TEST(KelCheckFiles, AFifoOrANameWithANulByteFailsWithoutWaiting) {
+  Scratch scratch;
+  const std::string fifo = scratch / "pipe.kel";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(scratch / "types.kel") << ReadFile(kExamples + "/sample/types.kel");
+  std::ofstream(scratch / "db.kelproj")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project name=\"Odd\">\n"
+         "  <attrVal name=\"uri\">\n    <string>types.kel</string>\n  </attrVal>\n"
+         "  <attrVal name=\"uri\">\n    <string>pipe.kel</string>\n  </attrVal>\n"
+         "  <attrVal name=\"uri\">\n    <string>types.kel%00.junk</string>\n  </attrVal>\n"
+         "</project>\n";
+  const std::string cannotOpen = "line 0 : unable to open primary document entity '" + fifo + "'";
+  const std::string nul = scratch / "types.kel%00.junk";
+
+  // Bounded, so that a kelcheck that waits shows up as a failure (status 124).
+  const Output out = RunKelCheck("'" + (scratch / "db.kelproj") + "'", "timeout 60");
+  EXPECT_EQ(out.status, 1);
+  const std::vector<std::string> lines = Lines(out.report);
+  for (const std::string& line :
+       {"Mount: " + fifo + ", line 0: unable to open primary document entity '" + fifo + "'",
+        "Mount: " + (scratch / "db.kelproj") +
+            ", line 10: the URI 'types.kel%00.junk' decodes to a name holding a NUL byte, which "
+            "names no file",
+        "File " + fifo + ", " + cannotOpen,
+        "************* Error: File " + fifo + " failed to validate",
+        "File " + nul + ", line 0 : the file name holds a NUL byte",
+        "************* Error: File " + nul + " failed to validate",
+        std::string("Number of Type Assets:      0 volatile,\t8 persistent")}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n"
+                                                                        << out.report;
+  }
+
+  const Output project = RunKelCheck("'" + fifo + "'", "timeout 60");
+  EXPECT_EQ(project.status, 1);
+  EXPECT_NE(project.report.find("Mount: " + fifo +
+                                ", line 0: unable to open primary document "
+                                "entity '" +
+                                fifo + "'\n"),
+            npos)
+      << project.report;
+  EXPECT_EQ(project.report.find("Post-Mount"), npos) << project.report;
 }
 
 // ---------------------------------------------------------------------------------
