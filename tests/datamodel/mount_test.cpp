@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "datamodel/standin/testing.h"
+#include "temporaryfolder.h"
 
 namespace {
 
@@ -117,33 +118,6 @@ bool Deserialized(const std::string& bytes, Outcome* outcome) {
   outcome->mounted = flags[1] == '1';
   return Take(in, &outcome->problems) && Take(in, &outcome->files) && Take(in, &outcome->objects);
 }
-
-// A folder of its own for files a test makes, removed with all it holds.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mount_test.XXXXXX").string();
-    if (mkdtemp(&pattern[0]) == nullptr) std::abort();
-    path_ = pattern + "/";
-  }
-  ~ScratchFolder() { std::filesystem::remove_all(path_); }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  // The folder's path, ending in '/'.
-  const std::string& Path() const { return path_; }
-
-  // Writes text to name in the folder, making the folders on the way; its path.
-  std::string Write(const std::string& name, const std::string& text) const {
-    const std::filesystem::path path = path_ + name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-    return path.string();
-  }
-
- private:
-  std::string path_;
-};
 
 // A project file naming each of uris, one entry a line from line 3 on.
 std::string ProjectNaming(const std::vector<std::string>& uris) {
@@ -403,7 +377,7 @@ Outcome Instance(std::vector<std::string> problems, std::vector<std::string> fil
 // its absolute path from the root folder, and by its bare name from folder itself.
 // Either way the outcome is expected(prefix), prefix being what the project's path
 // has before its name, and no connection reaches listener.
-void ExpectFromEitherFolder(const ScratchFolder& folder,
+void ExpectFromEitherFolder(const testsupport::TemporaryFolder& folder,
                             const std::function<Outcome(const std::string& prefix)>& expected,
                             const Listener* listener = nullptr) {
   const struct {
@@ -438,7 +412,7 @@ TEST_F(MountTest, AURIWithASchemeOtherThanFileIsRefusedAndNothingIsFetched) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri);
-    const ScratchFolder folder;
+    const testsupport::TemporaryFolder folder;
     folder.Write("first.kel", Contents(kFolder + "first.kel"));
     folder.Write("project.kelproj", ProjectNaming({"first.kel", c.uri}));
     ExpectFromEitherFolder(
@@ -456,7 +430,7 @@ TEST_F(MountTest, AURIWithASchemeOtherThanFileIsRefusedAndNothingIsFetched) {
 // A file: URI names a local file by its absolute path, read the same way from any
 // folder; one naming another host, or no absolute path, is refused.
 TEST_F(MountTest, AFileURINamesALocalFileByItsAbsolutePath) {
-  const ScratchFolder folder;
+  const testsupport::TemporaryFolder folder;
   const std::string file = folder.Write("first.kel", Contents(kFolder + "first.kel"));
   const std::string readable[] = {
       "file://" + file,
@@ -508,7 +482,7 @@ TEST_F(MountTest, EveryNameIsReadAsALocalPath) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri);
-    const ScratchFolder folder;
+    const testsupport::TemporaryFolder folder;
     folder.Write(c.file, Contents(kFolder + "first.kel"));
     folder.Write("project.kelproj", ProjectNaming({c.uri}));
     ExpectFromEitherFolder(
@@ -520,7 +494,7 @@ TEST_F(MountTest, EveryNameIsReadAsALocalPath) {
   }
 
   // The project's path, and the folder part its data files take from it.
-  const ScratchFolder folder;
+  const testsupport::TemporaryFolder folder;
   folder.Write(url + "x.kel", Contents(kFolder + "first.kel"));
   folder.Write(url + "project.kelproj", ProjectNaming({"x.kel"}));
   const ChildMount mount = MountInChild(url + "project.kelproj", folder.Path(), &listener);
@@ -540,7 +514,7 @@ TEST_F(MountTest, ANameHoldingANulByteNamesNoFile) {
                                 "name holding a NUL byte, which names no file"},
                      {kFolder + "first.kel" + kNul + ".junk"}, {}));
 
-  const ScratchFolder folder;
+  const testsupport::TemporaryFolder folder;
   const std::string file = folder.Write("first.kel", Contents(kFolder + "first.kel"));
   const std::string uri = "file://" + file + "%00.junk";
   folder.Write("project.kelproj", ProjectNaming({uri}));
@@ -579,7 +553,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 // project file), the project file (a data file), or a data file or the project file
 // through an external entity.
 TEST_F(MountTest, APathThatIsNoRegularFileFailsAsAMissingFileDoes) {
-  const ScratchFolder folder;
+  const testsupport::TemporaryFolder folder;
   ASSERT_EQ(mkfifo((folder.Path() + "pipe").c_str(), 0600), 0);
   std::filesystem::create_directory(folder.Path() + "folder");
   const std::string project = folder.Path() + "project.kelproj";
@@ -632,7 +606,7 @@ TEST_F(MountTest, APathThatIsNoRegularFileFailsAsAMissingFileDoes) {
 // fails, and no connection is made.
 TEST_F(MountTest, AnEntityNamedByAURLIsNotFetched) {
   const Listener listener;
-  const ScratchFolder folder;
+  const testsupport::TemporaryFolder folder;
   const std::string entity =
       "<!DOCTYPE x [<!ENTITY e SYSTEM \"http://" + listener.Authority() + "/e\">]>\n";
   const std::string project = folder.Path() + "project.kelproj";

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "examples/screen.h"
+#include "temporaryfolder.h"
 
 namespace {
 
@@ -37,26 +38,6 @@ std::string ReadFile(const std::string& path) {
   text << file.rdbuf();
   return text.str();
 }
-
-// A folder of its own in the temporary folder, removed with the object.
-class Scratch {
- public:
-  Scratch() {
-    std::string name = ::testing::TempDir() + "kelcheck-XXXXXX";
-    if (mkdtemp(name.data()) != nullptr) path_ = name;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // Runs a shell command in the examples folder: what it wrote to standard output and how
 // it ended.
@@ -78,7 +59,7 @@ Output Shell(const std::string& command) {
 // report with the folder's absolute path taken out (the XML library names files by
 // absolute path), and what went to standard error.
 Output RunKelCheck(const std::string& arguments, const std::string& runner = "") {
-  Scratch scratch;
+  testsupport::TemporaryFolder scratch;
   const std::string errors = scratch / "stderr";
   Output out = Shell("exec " + runner + " " + kKelCheck + " " + arguments + " 2>'" + errors + "'");
   out.errors = ReadFile(errors);
@@ -100,7 +81,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // A database of one type and `values` values of it in folder, as db.kelproj and
 // objects.kel; its project file's path.
-std::string WriteDatabase(const Scratch& folder, int values) {
+std::string WriteDatabase(const testsupport::TemporaryFolder& folder, int values) {
   const std::string type = "{7e000001-0000-4000-8000-000000000001}";
   std::ofstream(folder / "db.kelproj")
       << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project name=\"Many\">\n"
@@ -226,7 +207,7 @@ TEST(KelCheckArguments, TheReadmeShowsTheOptionsAsHelpTellsThem) {
 // Schemas.
 
 TEST(KelCheckSchemas, AnUnusableSchemaEndsKelCheckBeforeAnyRun) {
-  Scratch scratch;
+  testsupport::TemporaryFolder scratch;
   const std::string fifo = scratch / "fifo.xsd";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string project = " sample/plant.kelproj";
@@ -261,7 +242,7 @@ TEST(KelCheckSchemas, AnUnusableSchemaEndsKelCheckBeforeAnyRun) {
 // the mount refuses both and the data-file check fails both, and nothing waits for
 // the FIFO's writer. A project file that is a FIFO fails as a missing one does.
 TEST(KelCheckFiles, AFifoOrANameWithANulByteFailsWithoutWaiting) {
-  Scratch scratch;
+  testsupport::TemporaryFolder scratch;
   const std::string fifo = scratch / "pipe.kel";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::ofstream(scratch / "types.kel") << ReadFile(kExamples + "/sample/types.kel");
@@ -327,7 +308,7 @@ TEST(KelCheckOutput, AReportThatCannotBeWrittenFailsAndSaysWhy) {
 }
 
 TEST(KelCheckOutput, AReaderThatGoesAwayEndsKelCheckAsItEndsOtherTools) {
-  Scratch scratch;
+  testsupport::TemporaryFolder scratch;
   // Dumped, its report is far more than a pipe holds: kelcheck is still writing when
   // the reader goes away.
   const std::string project = WriteDatabase(scratch, 3000);
@@ -356,7 +337,7 @@ TEST(KelCheckProgress, StandardErrorThatIsNoTerminalGetsNoBar) {
 // pseudo-terminal of `script`) with TERM set to term, or unset when term is null; what
 // the terminal received, and the exit status.
 Output OnTerminal(const std::string& command, int rows, int columns, const char* term) {
-  Scratch scratch;
+  testsupport::TemporaryFolder scratch;
   std::ofstream(scratch / "run.sh")
       << "stty rows " << rows << " cols " << columns << "\n"
       << (term ? "export TERM=" + std::string(term) : "unset TERM") << "\n"
@@ -450,7 +431,7 @@ TEST(KelCheckProgress, OnATerminalEveryReportLineStandsWholeOnItsOwn) {
 }
 
 TEST(KelCheckProgress, AReaderThatGoesAwayLeavesTheTerminalAsItWas) {
-  Scratch scratch;
+  testsupport::TemporaryFolder scratch;
   const std::string project = WriteDatabase(scratch, 3000);
   const std::string status = scratch / "status";
   // The reader goes away while the dump is written, in the post-mount run.

@@ -1,22 +1,20 @@
 // What the tests of the XML support and of the file checks share: the fixture
-// files, a temporary folder with FIFOs, the report as typed lines, and the pauses
-// that a failing open waits.
+// files, a guard for work that may block on a FIFO, the report as typed lines, and
+// the pauses that a failing open waits.
 #ifndef TESTS_CHECKS_XML_XMLTESTSUPPORT_H_
 #define TESTS_CHECKS_XML_XMLTESTSUPPORT_H_
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <future>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "log/standin/testing.h"
+#include "temporaryfolder.h"
 
 namespace testsupport {
 
@@ -24,31 +22,6 @@ namespace testsupport {
 inline std::string XmlData(const std::string& name) {
   return std::string(KELV_TEST_DATA) + "/xml/" + name;
 }
-
-// A folder of its own under the system's temporary folder, removed with what it
-// holds when it ends.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string name = (std::filesystem::temp_directory_path() / "kelv-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    path_ = name;
-  }
-  ~TemporaryFolder() { std::filesystem::remove_all(path_); }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  const std::string& Path() const { return path_; }
-  // Makes a FIFO called name in the folder; its path.
-  std::string Fifo(const std::string& name) const {
-    const std::string path = path_ + "/" + name;
-    if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("no FIFO " + path);
-    return path;
-  }
-
- private:
-  std::string path_;
-};
 
 // Runs work on a thread of its own; true when it finishes with nobody writing to the
 // FIFO at fifo. A work still running after a minute is taken as blocked on the FIFO:
