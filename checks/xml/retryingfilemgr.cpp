@@ -2,37 +2,16 @@
 
 #include <xercesc/util/FileManagers/PosixFileMgr.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/XMLString.hpp>
 
 #include "checks/xml/openwithretries.h"
 #include "checks/xml/regularfile.h"
+#include "checks/xml/transcodedstring.h"
 
 namespace kel4 {
 
 using xercesc::FileHandle;
 using xercesc::MemoryManager;
 using xercesc::XMLPlatformUtils;
-
-namespace {
-
-// The 8-bit form of a file name of the library, as the library's own manager makes
-// it, released when it ends.
-class TranscodedName {
- public:
-  TranscodedName(const XMLCh* name, MemoryManager* manager)
-      : manager_(manager), name_(xercesc::XMLString::transcode(name, manager)) {}
-  ~TranscodedName() { manager_->deallocate(name_); }
-  TranscodedName(const TranscodedName&) = delete;
-  TranscodedName& operator=(const TranscodedName&) = delete;
-
-  const char* Get() const { return name_; }
-
- private:
-  MemoryManager* const manager_;
-  char* name_;
-};
-
-}  // namespace
 
 RetryingFileMgr::RetryingFileMgr(xercesc::XMLFileMgr* wrapped)
     : wrapped_(wrapped),
@@ -54,7 +33,7 @@ FileHandle RetryingFileMgr::fileOpen(const XMLCh* path, bool toWrite,
     return OpenWithRetries([&] { return wrapped_->fileOpen(path, toWrite, manager); },
                            &PauseMilliseconds);
   }
-  const TranscodedName name(path, manager);
+  const TranscodedString name(path);
   return fileOpen(name.Get(), toWrite, manager);
 }
 
