@@ -1,8 +1,9 @@
 // CChkProject ("ChkProject"): examines one project file in four steps: it is a
-// regular file that can be opened for reading; it does not begin with the UTF-8 byte-order mark; it
-// is well-formed XML, or valid against an XSD schema when one is given; and the URIs it names are
-// listed in the report, one per line. The last step runs only when the first three passed. The
-// check reads files only, so it can run in any stage.
+// regular file that can be opened for reading; it does not begin with the UTF-8
+// byte-order mark; it is well-formed XML, or valid against an XSD schema when one is
+// given; and the URIs it names are listed in the report, one per line. The last step
+// runs only when the first three passed. The check reads files only, so it can run
+// in any stage.
 //
 // 800 task units: 200 for each step, reported also for a step that is skipped.
 #ifndef CHECKS_CHKPROJECT_H_
