@@ -7,6 +7,9 @@
 // log statements:
 //
 //   Log::Singleton::Instance() << Log::Error << "Invalid type\n";
+//
+// checks/xml/xmlvalidation.h loads a schema and validates one XML file as the file
+// checks do.
 #ifndef KELVALIDATION_H_
 #define KELVALIDATION_H_
 
@@ -22,6 +25,7 @@
 #include "checks/chkunloadall.h"
 #include "checks/chkvalueload.h"
 #include "checks/chkvaluetype.h"
+#include "checks/xml/xmlvalidation.h"
 #include "kel/kel.h"
 #include "log/logmanager.h"
 #include "validation/scopedlogerrorcounter.h"

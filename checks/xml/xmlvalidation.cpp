@@ -30,6 +30,12 @@ class SchemaProblems : public xercesc::DefaultHandler {
   void error(const xercesc::SAXParseException& problem) override { Keep(problem); }
   void fatalError(const xercesc::SAXParseException& problem) override { Keep(problem); }
 
+  // The first problem as "File <file>, line <line> : <message>"; "" when none was met.
+  std::string First() const {
+    if (count_ == 0) return std::string();
+    return "File " + file_ + ", line " + std::to_string(line_) + " : " + message_;
+  }
+
   // One Error line: the schema could not be used, and the first problem, if any.
   void WriteUnusable() const {
     if (count_ == 0) {
@@ -38,8 +44,7 @@ class SchemaProblems : public xercesc::DefaultHandler {
       return;
     }
     Log::Singleton::Instance() << Log::Error << "Schema " << schemaPath_
-                               << " could not be used: File " << file_ << ", line " << line_
-                               << " : " << message_ << "\n";
+                               << " could not be used: " << First() << "\n";
   }
 
  private:
@@ -59,20 +64,35 @@ class SchemaProblems : public xercesc::DefaultHandler {
   std::string message_;
 };
 
+// Sets parser up for schema validation and loads the schema at schemaPath into its
+// cache, with problems told; true when the schema can be used.
+bool LoadSchema(LimitedDOMParser& parser, const char* schemaPath, SchemaProblems& problems) {
+  parser.setValidationScheme(AbstractDOMParser::Val_Always);
+  parser.setDoNamespaces(true);
+  parser.setDoSchema(true);
+  parser.setErrorHandler(&problems);
+  return parser.loadGrammar(schemaPath, xercesc::Grammar::SchemaGrammarType, true) != nullptr &&
+         problems.count() == 0;
+}
+
 }  // namespace
+
+bool LoadXMLSchema(const XMLPlatformGuard& guard, const char* schemaPath, std::string* problem) {
+  problem->clear();
+  if (!guard.Initialized()) return false;
+  LimitedDOMParser parser;
+  SchemaProblems problems(schemaPath);
+  if (LoadSchema(parser, schemaPath, problems)) return true;
+  *problem = problems.First();
+  return false;
+}
 
 bool ValidateXMLAgainstSchema(const XMLPlatformGuard& guard, const char* schemaPath,
                               const char* xmlPath) {
   if (!guard.Initialized()) return false;
   LimitedDOMParser parser;
-  parser.setValidationScheme(AbstractDOMParser::Val_Always);
-  parser.setDoNamespaces(true);
-  parser.setDoSchema(true);
   SchemaProblems schemaProblems(schemaPath);
-  parser.setErrorHandler(&schemaProblems);
-  const bool schemaLoaded =
-      parser.loadGrammar(schemaPath, xercesc::Grammar::SchemaGrammarType, true) != nullptr &&
-      schemaProblems.count() == 0;
+  const bool schemaLoaded = LoadSchema(parser, schemaPath, schemaProblems);
   if (!schemaLoaded) schemaProblems.WriteUnusable();
   parser.useCachedGrammarInParse(true);
   MyErrorHandler handler(xmlPath);

@@ -11,6 +11,8 @@
 #ifndef CHECKS_XML_XMLVALIDATION_H_
 #define CHECKS_XML_XMLVALIDATION_H_
 
+#include <string>
+
 #include "checks/xml/xmlplatformguard.h"
 #include "validation/export.h"
 
@@ -26,6 +28,13 @@ namespace kel4 {
 // False, without a line, when the guard failed to initialise the library.
 KELVALIDATION_API bool ValidateXMLAgainstSchema(const XMLPlatformGuard& guard,
                                                 const char* schemaPath, const char* xmlPath);
+
+// Loads the schema at schemaPath as ValidateXMLAgainstSchema loads it, and writes
+// nothing: true when it can be used. Otherwise false, with the first problem the
+// library met as "File <file>, line <line> : <message>" in *problem ("" when it met
+// none, and when the guard failed to initialise the library).
+KELVALIDATION_API bool LoadXMLSchema(const XMLPlatformGuard& guard, const char* schemaPath,
+                                     std::string* problem);
 
 // True when the file at xmlPath was parsed, with namespaces and without
 // validation, without a problem. False, without a line, when the guard failed to

@@ -181,6 +181,33 @@ TEST_F(XMLValidationTest, AnUnusableSchemaFailsTheFileAndSaysWhy) {
   });
 }
 
+// Loading a schema alone tells the first problem that the line above would show,
+// and writes nothing.
+TEST_F(XMLValidationTest, LoadingASchemaTellsItsFirstProblem) {
+  const struct {
+    const char* schema;
+    std::string problem;  // "" for a schema that can be used
+  } cases[] = {
+      {"schema.xsd", ""},
+      {"missing.xsd",
+       "File <schema>, line 0 : unable to open primary document entity '<schema>'"},
+      {"notaschema.xsd",
+       "File <schema>, line 2 : non-whitespace characters are not allowed in schema "
+       "declarations other than appinfo and documentation"},
+      {"includesmissing.xsd", "File <schema>, line 0 : unable to open primary document entity '" +
+                                  XmlData("missing-included.xsd") + "'"},
+  };
+  const XMLPlatformGuard guard;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.schema);
+    const std::string path = XmlData(c.schema);
+    std::string problem = "left over";
+    EXPECT_EQ(kel4::LoadXMLSchema(guard, path.c_str(), &problem), c.problem.empty());
+    EXPECT_EQ(problem, Replaced(c.problem, "<schema>", path));
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(XMLValidationTest, AFileThatCannotBeOpenedIsNotValid) {
   ExpectVerdicts({
       {nullptr,
