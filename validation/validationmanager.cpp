@@ -22,6 +22,28 @@ const char* Banner(CValidationManager::ValidationStage stage) {
 
 }  // namespace
 
+// For its lifetime, each check of a run names the running manager, which may be a
+// copy of the one the check was made with; then each names again what it named.
+class RunningManager {
+ public:
+  RunningManager(const CVector<IValidationPlugin*>& plugins, CValidationManager* manager)
+      : plugins_(plugins) {
+    for (std::size_t i = 0; i < plugins_.Size(); ++i) {
+      before_.push_back(plugins_[i]->manager_);
+      plugins_[i]->manager_ = manager;
+    }
+  }
+  ~RunningManager() {
+    for (std::size_t i = 0; i < before_.size(); ++i) plugins_[i]->manager_ = before_[i];
+  }
+  RunningManager(const RunningManager&) = delete;
+  RunningManager& operator=(const RunningManager&) = delete;
+
+ private:
+  const CVector<IValidationPlugin*>& plugins_;
+  std::vector<CValidationManager*> before_;
+};
+
 CValidationManager::CValidationManager() = default;
 
 CValidationManager::CValidationManager(const CValidationManager& other) = default;
@@ -31,7 +53,11 @@ CValidationManager& CValidationManager::operator=(const CValidationManager& othe
 CValidationManager::~CValidationManager() { Reset(); }
 
 void CValidationManager::Register(PluginList& list, Owners& owners, IValidationPlugin* plugin) {
-  // A check listed more than once shares one owner, so that it is deleted once.
+  // A stage lists a check once; one listed in several stages shares one owner, so
+  // that it is deleted once.
+  for (const std::shared_ptr<IValidationPlugin>& each : owners) {
+    if (each.get() == plugin) return;
+  }
   std::shared_ptr<IValidationPlugin> owner;
   for (const Owners* stage : {&preMountOwners_, &postMountOwners_, &unMountOwners_}) {
     for (const std::shared_ptr<IValidationPlugin>& each : *stage) {
@@ -90,9 +116,7 @@ int CValidationManager::Validate(const CVector<IValidationPlugin*>& plugins,
   // Read once, so that a callback changing the mask cannot split the run's set-up
   // from its top-ups and tear-down.
   const bool reportsProgress = (progressMask_ & stage) != 0;
-  // The checks reach the data model through the manager that runs them, which may be
-  // a copy of the one they were made with.
-  for (int i = 0; i < n; ++i) plugins[i]->manager_ = this;
+  const RunningManager running(plugins, this);
   try {
     for (int i = 0; i < n; ++i) plugins[i]->PreValidate();
 

@@ -11,14 +11,22 @@
 // verdict.
 //
 // Ownership: the manager owns the checks registered with it, and its open mount
-// report. Copies of a manager share them: a check or mount report held by several
-// managers is deleted by the last of them that lets go of it (Reset, NotifyEndMount
-// for the mount report, assignment, destruction), so nothing is deleted twice or
-// leaked. A check registered more than once runs wherever it is listed and is
-// deleted once. During a run the manager holds the run's data-model instance and
-// manager (GetKELInstance, GetManager), and every check it runs has it as its
-// manager, also a check that a copy of this manager was given; between runs they are
-// null unless the host sets them.
+// report. A stage lists a check once: registering it again in that stage changes
+// nothing; a check registered in several stages runs in each. Copies of a manager
+// (made by copy construction or assignment) share its checks and its mount report
+// with it: whatever one manager holds when it is copied, the two hold together, and
+// the last of them to let go of it (Reset, NotifyEndMount for the mount report,
+// assignment, destruction) deletes it, once. Nothing else is shared: a check
+// registered with two managers that do not share it (two unrelated managers, or a
+// manager and its copy each registering it after the copy was made) is deleted by
+// each, which is the host's error, as deleting a registered check is.
+//
+// During a run the manager holds the run's data-model instance and manager
+// (GetKELInstance, GetManager), and every check it runs names it as its manager
+// (IValidationPlugin::GetManager), also a check that this manager shares with a copy;
+// when the run ends, by return or by exception, each check names again the manager
+// it named before. Between runs the instance and manager are null unless the host
+// sets them.
 //
 // Everything runs on the host's thread; runs do not nest.
 #ifndef VALIDATION_VALIDATIONMANAGER_H_
@@ -50,7 +58,8 @@ class KELVALIDATION_API CValidationManager final : public iNotifiesProgress {
   CValidationManager& operator=(const CValidationManager& other);
   ~CValidationManager();
 
-  // Register plugin (made with new, not null) for a stage.
+  // Register plugin (made with new, not null) for a stage, unless the stage lists it
+  // already.
   void AddPreMountValidation(IValidationPlugin* plugin);
   void AddPostMountValidation(IValidationPlugin* plugin);
   void AddUnMountValidation(IValidationPlugin* plugin);

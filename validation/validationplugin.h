@@ -1,8 +1,8 @@
 // IValidationPlugin: the base of every check.
 //
 // A check holds a name and a description that the report shows, a pointer to the
-// validation manager it is registered with (not owned; a run of a copy of that
-// manager points it at the copy), and a progress event. The host creates a check
+// validation manager it is registered with (not owned; during a run of a copy of
+// that manager it names the copy), and a progress event. The host creates a check
 // with new and registers it with its manager, which owns it from then on. A run
 // drives the check through its virtual operations:
 //
@@ -49,8 +49,8 @@ class KELVALIDATION_API IValidationPlugin {
   iEvent<int>& OnProgress();
 
  protected:
-  // Each run sets manager_ to the manager that runs the check.
-  friend class CValidationManager;
+  // During a run, manager_ is the manager that runs the check.
+  friend class RunningManager;
 
   std::string name_;
   std::string description_;

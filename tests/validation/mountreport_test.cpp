@@ -74,6 +74,15 @@ TEST_F(MountReportTest, AFailedRunInsideTheMountFailsIt) {
   EXPECT_EQ(Report(), kMount + kPreMount + "A: Does what A is told\n" + kFailed + kFailed);
 }
 
+// A passing mount report after a failed run leaves the failure standing.
+TEST_F(MountReportTest, APassingMountKeepsAnEarlierFailure) {
+  manager_.AddPreMountValidation(Plugin(manager_, "A", -1));
+  EXPECT_EQ(manager_.ValidatePreMount(), -1);
+  manager_.NotifyBeginMount();
+  EXPECT_EQ(manager_.NotifyEndMount(true), 0);
+  EXPECT_TRUE(manager_.Failed());
+}
+
 TEST_F(MountReportTest, ErrorsAfterTheEndCountTowardsNoVerdict) {
   manager_.NotifyBeginMount();
   EXPECT_EQ(manager_.NotifyEndMount(true), 0);
@@ -158,20 +167,39 @@ TEST_F(MountReportTest, CopiesShareChecksUntilTheLastLetsGo) {
   EXPECT_EQ(Deletions("A"), 1);
 }
 
-TEST_F(MountReportTest, ACheckRegisteredTwiceRunsWhereverListedAndIsDeletedOnce) {
+// A stage lists a check once: registering it again there changes nothing, so each
+// run calls it once and its progress counts once. Listed in two stages, it runs in
+// each; it is deleted once.
+TEST_F(MountReportTest, ACheckRegisteredTwiceInAStageRunsOnceAndIsDeletedOnce) {
   for (const bool destroy : {false, true}) {
     SCOPED_TRACE(destroy ? "destruction" : "Reset");
     journal_.clear();
     auto manager = std::make_unique<CValidationManager>();
-    ScriptedPlugin* const twice = Plugin(*manager, "T");
+    Script script;
+    script.taskCount = 140;
+    script.progress = {100};
+    ScriptedPlugin* const twice = new ScriptedPlugin(manager.get(), "T", script, &journal_);
     manager->AddPreMountValidation(twice);
     manager->AddPreMountValidation(twice);
     manager->AddUnMountValidation(twice);
+    manager->EnableProgressReporting(CValidationManager::PreMount);
+    std::vector<int> events;
+    struct Recorder {
+      std::vector<int>* events;
+      void Start(int total) { events->push_back(-total); }
+      void Progress(int done) { events->push_back(done); }
+    } recorder{&events};
+    manager->OnStart().Add(kel4::MakeCallback(&Recorder::Start, &recorder));
+    manager->OnProgress().Add(kel4::MakeCallback(&Recorder::Progress, &recorder));
     log_.Clear();
     EXPECT_EQ(manager->ValidatePreMount(), 0);
+    EXPECT_EQ(events, (std::vector<int>{-140, 100, 140}));
     EXPECT_EQ(manager->ValidateUnMount(kel4::KELPtr<kel4::IKELInstance>()), 0);
     const std::string line = "T: Does what T is told\n";
-    EXPECT_EQ(Report(), kPreMount + line + kOk + line + kOk + kUnMount + line + kOk);
+    EXPECT_EQ(Report(), kPreMount + line + kOk + kUnMount + line + kOk);
+    EXPECT_EQ(journal_, (std::vector<std::string>{"T.PreValidate", "T.GetTaskCount", "T.Validate",
+                                                  "T.PostValidate", "T.PreValidate", "T.Validate",
+                                                  "T.PostValidate"}));
     if (destroy) {
       manager.reset();
     } else {
@@ -179,6 +207,36 @@ TEST_F(MountReportTest, ACheckRegisteredTwiceRunsWhereverListedAndIsDeletedOnce)
     }
     EXPECT_EQ(Deletions("T"), 1);
   }
+}
+
+// A run gives each check the running manager for that run only: afterwards, by
+// return or by exception, the check names the manager it named before, so a check
+// that a copy ran does not name the copy once the copy is gone.
+TEST_F(MountReportTest, ACheckNamesTheRunningManagerOnlyDuringTheRun) {
+  CValidationManager original;
+  kel4::IValidationPlugin* plugin = nullptr;
+  std::vector<CValidationManager*> seen;
+  Script script;
+  script.during = [&] { seen.push_back(plugin->GetManager()); };
+  plugin = new ScriptedPlugin(&original, "P", script, &journal_);
+  original.AddPreMountValidation(plugin);
+  {
+    CValidationManager copy(original);
+    EXPECT_EQ(copy.ValidatePreMount(), 0);
+    EXPECT_EQ(seen, (std::vector<CValidationManager*>{&copy}));
+    EXPECT_EQ(plugin->GetManager(), &original);
+
+    // An exception that leaves the run (a host's OnEnd callback) restores it too.
+    struct Thrower {
+      void End() { throw 7; }
+    } thrower;
+    copy.EnableProgressReporting(CValidationManager::PreMount);
+    copy.OnEnd().Add(kel4::MakeCallback(&Thrower::End, &thrower));
+    EXPECT_THROW(copy.ValidatePreMount(), int);
+    EXPECT_EQ(seen.back(), &copy);
+    EXPECT_EQ(plugin->GetManager(), &original);
+  }
+  EXPECT_FALSE(plugin->GetManager()->Failed());
 }
 
 // A copy's run hands the checks the copy's data model: it writes what the original's
