@@ -82,6 +82,10 @@ class Watched final : public Capture {
     Touch();
     return Capture::OnMessage(text, length, type);
   }
+  bool OnFormattedMessage(const Log::MsgType& type, const char* format, va_list args) override {
+    Touch();
+    return Capture::OnFormattedMessage(type, format, args);
+  }
 
  private:
   void Touch() { *touched_ += removed_ ? 1 : 0; }
@@ -94,34 +98,49 @@ class Remover : public Capture {
  public:
   Remover(Watched* target, bool deletes) : target_(target), deletes_(deletes) {}
   bool OnMessage(const char* text, std::size_t length, const Log::MsgType& type) override {
-    if (target_ != nullptr) {
-      Log::Singleton::Instance().RemoveLogProc(target_);
-      target_->Removed();
-      if (deletes_) delete target_;
-      target_ = nullptr;
-    }
+    RemoveTarget();
     return Capture::OnMessage(text, length, type);
+  }
+  bool OnFormattedMessage(const Log::MsgType& type, const char* format, va_list args) override {
+    RemoveTarget();
+    return Capture::OnFormattedMessage(type, format, args);
   }
 
  private:
+  void RemoveTarget() {
+    if (target_ == nullptr) return;
+    Log::Singleton::Instance().RemoveLogProc(target_);
+    target_->Removed();
+    if (deletes_) delete target_;
+    target_ = nullptr;
+  }
+
   Watched* target_;
   bool deletes_;
 };
 
+// Plain and formatted deliveries alike.
 TEST(LogManager, AHookRemovedDuringADeliveryIsNeverTouchedAgain) {
-  for (const bool deletes : {false, true}) {
-    int touched = 0;
-    auto* watched = new Watched(&touched);
-    Remover remover(watched, deletes);
-    Log::Singleton::Instance().RemoveLogProc(watched);
-    Log::Singleton::Instance().AddLogProc(watched);  // called after the remover
-    Log::Singleton::Instance() << Log::Error << "while it is removed\n";
-    Log::Singleton::Instance() << "after\n";
-    EXPECT_EQ(remover.Text(), "while it is removed\nafter\n") << deletes;
-    if (deletes) continue;  // it is gone; under ASan a touch shows as use after free
-    EXPECT_EQ(touched, 0);
-    EXPECT_EQ(watched->Text(), "");
-    delete watched;
+  for (const bool formatted : {false, true}) {
+    for (const bool deletes : {false, true}) {
+      SCOPED_TRACE(std::string(formatted ? "formatted" : "plain") + (deletes ? ", deleted" : ""));
+      int touched = 0;
+      auto* watched = new Watched(&touched);
+      Remover remover(watched, deletes);
+      Log::Singleton::Instance().RemoveLogProc(watched);
+      Log::Singleton::Instance().AddLogProc(watched);  // called after the remover
+      if (formatted) {
+        Log::testing::LogFormatted(Log::Error, "while it is %s\n", "removed");
+      } else {
+        Log::Singleton::Instance() << Log::Error << "while it is removed\n";
+      }
+      Log::Singleton::Instance() << "after\n";
+      EXPECT_EQ(remover.Text(), "while it is removed\nafter\n");
+      if (deletes) continue;  // it is gone; under ASan a touch shows as use after free
+      EXPECT_EQ(touched, 0);
+      EXPECT_EQ(watched->Text(), "");
+      delete watched;
+    }
   }
 }
 
