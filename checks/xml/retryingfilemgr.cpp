@@ -13,6 +13,8 @@ using xercesc::FileHandle;
 using xercesc::MemoryManager;
 using xercesc::XMLPlatformUtils;
 
+thread_local int RetryingFileMgr::depth_ = 0;
+
 RetryingFileMgr::RetryingFileMgr(xercesc::XMLFileMgr* wrapped)
     : wrapped_(wrapped),
       handlesAreStreams_(dynamic_cast<xercesc::PosixFileMgr*>(wrapped) != nullptr) {}
@@ -29,7 +31,7 @@ void RetryingFileMgr::InstallIfAbsent() {
 
 FileHandle RetryingFileMgr::fileOpen(const XMLCh* path, bool toWrite,
                                      MemoryManager* const manager) {
-  if (toWrite || !handlesAreStreams_) {
+  if (toWrite || !handlesAreStreams_ || depth_ == 0) {
     return OpenWithRetries([&] { return wrapped_->fileOpen(path, toWrite, manager); },
                            &PauseMilliseconds);
   }
@@ -38,7 +40,7 @@ FileHandle RetryingFileMgr::fileOpen(const XMLCh* path, bool toWrite,
 }
 
 FileHandle RetryingFileMgr::fileOpen(const char* path, bool toWrite, MemoryManager* const manager) {
-  if (toWrite || !handlesAreStreams_) {
+  if (toWrite || !handlesAreStreams_ || depth_ == 0) {
     return OpenWithRetries([&] { return wrapped_->fileOpen(path, toWrite, manager); },
                            &PauseMilliseconds);
   }

@@ -4,9 +4,11 @@
 // XMLPlatformUtils::fgFileMgr, which it creates at its first initialisation and
 // deletes at its last termination. A RetryingFileMgr takes the place of that manager
 // and owns the one it replaces: it hands every call to it unchanged, except that an
-// open by name that fails is retried (OpenWithRetries, openwithretries.h), and that a
-// file is opened for reading only when it is a regular file (OpenRegularFile,
-// regularfile.h), so that no open blocks on a FIFO. Deleting it deletes the wrapped
+// open by name that fails is retried (OpenWithRetries, openwithretries.h). While a
+// RegularFilesOnly lives on the opening thread, as it does around every parse of the
+// system's own, a file is opened for reading only when it is a regular file
+// (OpenRegularFile, regularfile.h), so that no open blocks on a FIFO; a host's own
+// parses open what the wrapped manager opens. Deleting it deletes the wrapped
 // manager, so the library's own deletion at its last termination frees both.
 //
 // Internal to the XML support: XMLPlatformGuard installs it.
@@ -31,9 +33,19 @@ class RetryingFileMgr final : public xercesc::XMLFileMgr {
   // initialised.
   static void InstallIfAbsent();
 
+  // For its lifetime, opens for reading on this thread take regular files only.
+  class RegularFilesOnly {
+   public:
+    RegularFilesOnly() { ++depth_; }
+    ~RegularFilesOnly() { --depth_; }
+    RegularFilesOnly(const RegularFilesOnly&) = delete;
+    RegularFilesOnly& operator=(const RegularFilesOnly&) = delete;
+  };
+
   // Open by name, retrying a failed open; a handle, or null when no attempt opened
-  // the file. For reading, only a regular file is opened (as a C stream, the wrapped
-  // Posix manager's handle); other opens are the wrapped manager's.
+  // the file. For reading while a RegularFilesOnly lives, only a regular file is
+  // opened (as a C stream, the wrapped Posix manager's handle); other opens are the
+  // wrapped manager's.
   xercesc::FileHandle fileOpen(const XMLCh* path, bool toWrite,
                                xercesc::MemoryManager* const manager) override;
   xercesc::FileHandle fileOpen(const char* path, bool toWrite,
@@ -57,6 +69,8 @@ class RetryingFileMgr final : public xercesc::XMLFileMgr {
   xercesc::XMLFileMgr* const wrapped_;
   // Whether the wrapped manager's handles are C streams, as OpenRegularFile gives.
   const bool handlesAreStreams_;
+  // The RegularFilesOnly alive on this thread.
+  static thread_local int depth_;
 };
 
 }  // namespace kel4

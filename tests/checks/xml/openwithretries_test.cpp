@@ -9,10 +9,20 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 
 #include "checks/xml/xmlplatformguard.h"
 #include "checks/xml/xmlvalidation.h"
+#include "temporaryfolder.h"
 #include "testsupport.h"
 #include "xmltestsupport.h"
 
@@ -120,6 +130,50 @@ TEST_F(RetriedLibraryOpenTest, TheLibraryWaitsThePausesBeforeGivingUpOnAFile) {
   }
   const kel4::XMLPlatformGuard again;
   ExpectRetried(again, "guard after shutdown");
+}
+
+// The retrying manager stays in the library while a host keeps it initialised. Only
+// the system's own parses are held to regular files: a host's parse of a FIFO, fed
+// by a writer, reads it as the library's own manager would.
+TEST_F(RetriedLibraryOpenTest, AHostsOwnParseOpensWhatTheLibraryWould) {
+  using xercesc::XMLPlatformUtils;
+  const testsupport::TemporaryFolder folder;
+  const std::string fifo = folder.Fifo("host.xml");
+  XMLPlatformUtils::Initialize();
+  {
+    const kel4::XMLPlatformGuard guard;
+    EXPECT_FALSE(kel4::ValidateXMLSyntax(guard, fifo.c_str()));  // refused, without a writer
+  }
+  // A refused open lets the writer in and closes on it: it sees EPIPE, not SIGPIPE.
+  void (*const pipeAction)(int) = signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&] {
+    const int out = open(fifo.c_str(), O_WRONLY);
+    if (out < 0) return;
+    const char text[] = "<host/>";
+    EXPECT_EQ(write(out, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
+    close(out);
+  });
+  int problems = -1;
+  {
+    struct Counter : xercesc::DefaultHandler {
+      int problems = 0;
+      void error(const xercesc::SAXParseException&) override { ++problems; }
+      void fatalError(const xercesc::SAXParseException&) override { ++problems; }
+    } counter;
+    xercesc::XercesDOMParser parser;
+    parser.setErrorHandler(&counter);
+    parser.parse(fifo.c_str());
+    problems = counter.problems;
+  }
+  // A writer still waiting (the parse never opened the FIFO) is let go.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (reader >= 0) close(reader);
+  signal(SIGPIPE, pipeAction);
+  XMLPlatformUtils::Terminate();
+  EXPECT_EQ(problems, 0);
+  EXPECT_EQ(Report(), "File " + fifo + ", line 0 : unable to open primary document entity '" +
+                          fifo + "'\n");
 }
 
 }  // namespace
