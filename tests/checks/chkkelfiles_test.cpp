@@ -150,24 +150,32 @@ TEST_F(ChkKELFilesTest, WithASchemaEveryFileIsValidatedAgainstIt) {
 }
 
 // A name holding a NUL byte names no file, not the file its first part names; the
-// lines show the byte as "%00", the form a project file gives it.
+// lines show each such byte as "%00", the form a project file gives it.
 TEST_F(ChkKELFilesTest, ANameHoldingANulByteNamesNoFile) {
-  const std::string withNul = std::string("valid.xml\0.junk", 15);
-  const std::string shown = XmlData("valid.xml%00.junk");
-  for (const char* schema : {static_cast<const char*>(nullptr), "schema.xsd"}) {
-    SCOPED_TRACE(schema == nullptr ? "syntax" : schema);
-    manager_.Reset();
-    log_.Clear();
-    fired_.clear();
-    events_.clear();
-    EXPECT_EQ(Run({Files("A", {withNul, "valid.xml"})}, schema), -1);
-    Lines expected = {kBanner, kCheckLine};
-    if (schema == nullptr) expected.push_back(kSyntaxOnly);
-    expected.push_back("File " + shown + ", line 0 : the file name holds a NUL byte\n");
-    expected.push_back(FailedLine("valid.xml%00.junk", schema != nullptr));
-    expected.push_back(kFailed);
-    EXPECT_EQ(TypedLines(Messages()), expected);
-    EXPECT_EQ(fired_, (std::vector<int>{35, 35}));
+  const struct {
+    std::string name;
+    const char* shown;
+  } cases[] = {
+      {std::string("valid.xml\0.junk", 15), "valid.xml%00.junk"},
+      {std::string("valid.xml\0\0.junk", 16), "valid.xml%00%00.junk"},
+      {std::string("valid\0.xml\0", 11), "valid%00.xml%00"},
+  };
+  for (const auto& c : cases) {
+    for (const char* schema : {static_cast<const char*>(nullptr), "schema.xsd"}) {
+      SCOPED_TRACE(std::string(c.shown) + (schema == nullptr ? ", syntax" : ", schema"));
+      manager_.Reset();
+      log_.Clear();
+      fired_.clear();
+      events_.clear();
+      EXPECT_EQ(Run({Files("A", {c.name, "valid.xml"})}, schema), -1);
+      Lines expected = {kBanner, kCheckLine};
+      if (schema == nullptr) expected.push_back(kSyntaxOnly);
+      expected.push_back("File " + XmlData(c.shown) + ", line 0 : the file name holds a NUL byte\n");
+      expected.push_back(FailedLine(c.shown, schema != nullptr));
+      expected.push_back(kFailed);
+      EXPECT_EQ(TypedLines(Messages()), expected);
+      EXPECT_EQ(fired_, (std::vector<int>{35, 35}));
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
@@ -40,6 +41,15 @@ bool FinishesWithoutAWriter(const std::string& fifo, Work work) {
   }
   done.get();
   return false;
+}
+
+// The number of file descriptors the process has open.
+inline int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
 }
 
 // Each message as its text, after "E: " for an Error and "W: " for a Warning.

@@ -222,11 +222,13 @@ TEST_F(XMLValidationTest, AFileThatCannotBeOpenedIsNotValid) {
 }
 
 // A directory, a device or a FIFO is no file to read: it fails as a file that cannot
-// be opened fails, at once, also as a schema; a FIFO without a writer never blocks.
+// be opened fails, at once, also as a schema; a FIFO without a writer never blocks,
+// and no refusal leaves a descriptor open.
 TEST_F(XMLValidationTest, PathsThatAreNotRegularFilesAreNotOpened) {
   const testsupport::TemporaryFolder folder;
   const std::string fifo = folder.Fifo("data.xml");
   const XMLPlatformGuard guard;
+  const int descriptors = testsupport::OpenDescriptors();
   for (const std::string& path : {folder.Path(), std::string("/dev/null"), fifo}) {
     SCOPED_TRACE(path);
     const std::string cannotOpen =
@@ -243,6 +245,7 @@ TEST_F(XMLValidationTest, PathsThatAreNotRegularFilesAreNotOpened) {
         TypedLines(Messages()),
         (Lines{cannotOpen, cannotOpen, "E: Schema " + path + " could not be used: " + cannotOpen}));
   }
+  EXPECT_EQ(testsupport::OpenDescriptors(), descriptors);
 }
 
 TEST_F(XMLValidationTest, WithoutTheLibraryNothingIsValidatedOrListed) {
