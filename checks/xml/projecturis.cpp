@@ -92,9 +92,8 @@ void ListProjectURIs(const XMLPlatformGuard& guard, const char* xmlPath,
   if (!guard.Initialized()) return;
   MyErrorHandler handler(xmlPath);
   LimitedDOMParser parser;
-  parser.setErrorHandler(&handler);
   try {
-    parser.parse(xmlPath);
+    parser.ParseFile(xmlPath, handler);
     AppendURIs(parser.getDocument(), uris);
   } catch (...) {
     // The listing ends here; what it appended stays.

@@ -96,8 +96,7 @@ bool ValidateXMLAgainstSchema(const XMLPlatformGuard& guard, const char* schemaP
   if (!schemaLoaded) schemaProblems.WriteUnusable();
   parser.useCachedGrammarInParse(true);
   MyErrorHandler handler(xmlPath);
-  parser.setErrorHandler(&handler);
-  parser.parse(xmlPath);
+  parser.ParseFile(xmlPath, handler);
   return schemaLoaded && handler.GetErrorCount() == 0;
 }
 
@@ -108,8 +107,7 @@ bool ValidateXMLSyntax(const XMLPlatformGuard& guard, const char* xmlPath) {
   parser.setDoNamespaces(true);
   parser.setDoSchema(false);
   MyErrorHandler handler(xmlPath);
-  parser.setErrorHandler(&handler);
-  parser.parse(xmlPath);
+  parser.ParseFile(xmlPath, handler);
   return handler.GetErrorCount() == 0;
 }
 

@@ -122,7 +122,8 @@ TEST_F(ChkKELFilesTest, WithASchemaEveryFileIsValidatedAgainstIt) {
         "File " + missing + ", line 0 : unable to open primary document entity '" + missing + "'\n",
         FailedLine("missing.xml", true)},
        -1},
-      // A schema that cannot be used fails every file, and each file's section says why.
+      // A schema that cannot be used fails every file, and each file's section says why;
+      // a file is then validated against no schema, not even one it names itself.
       {{"valid.xml", "selfnamed.xml"},
        {unusable,
         "File " + XmlData("valid.xml") + ", line 2 : no declaration found for element 'data'\n",
@@ -130,7 +131,18 @@ TEST_F(ChkKELFilesTest, WithASchemaEveryFileIsValidatedAgainstIt) {
             ", line 2 : attribute 'xmlns' is not declared for element 'data'\n",
         "File " + XmlData("valid.xml") + ", line 3 : no declaration found for element 'item'\n",
         "File " + XmlData("valid.xml") + ", line 4 : no declaration found for element 'item'\n",
-        FailedLine("valid.xml", true), unusable, FailedLine("selfnamed.xml", true)},
+        FailedLine("valid.xml", true), unusable,
+        "File " + XmlData("selfnamed.xml") + ", line 3 : no declaration found for element 'data'\n",
+        "File " + XmlData("selfnamed.xml") +
+            ", line 3 : attribute 'xmlns' is not declared for element 'data'\n",
+        "File " + XmlData("selfnamed.xml") +
+            ", line 3 : attribute '{http://www.w3.org/2000/xmlns/}xsi' is not declared for "
+            "element 'data'\n",
+        "File " + XmlData("selfnamed.xml") +
+            ", line 3 : attribute '{http://www.w3.org/2001/XMLSchema-instance}schemaLocation' is "
+            "not declared for element 'data'\n",
+        "File " + XmlData("selfnamed.xml") + ", line 4 : no declaration found for element 'item'\n",
+        FailedLine("selfnamed.xml", true)},
        -1,
        "missing.xsd"},
   };

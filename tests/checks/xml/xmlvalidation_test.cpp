@@ -11,9 +11,12 @@
 
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "checks/xml/limiteddomparser.h"
 #include "checks/xml/parseerrorline.h"
 #include "checks/xml/projecturis.h"
 #include "checks/xml/xmlplatformguard.h"
+#include "loopbacklistener.h"
+#include "temporaryfolder.h"
 #include "testsupport.h"
 #include "validation/scopedlogerrorcounter.h"
 #include "xmltestsupport.h"
@@ -125,6 +128,25 @@ TEST_F(XMLValidationTest, EntityExpansionStopsAtTheLibrarysDefaultLimit) {
   });
 }
 
+// A parse may take memory only in proportion to its file. Entities expanded in an
+// attribute's default escape the count of expansions; this file of 495 bytes would
+// make a value of 10^9 characters. It fails at once, with one line.
+TEST_F(XMLValidationTest, AParseTakesMemoryOnlyInProportionToTheFile) {
+  const std::string path = XmlData("attributedefault.xml");
+  const std::string line = "File " + path + ", line 12 : out of memory: a parse of a file of 495 " +
+                           "bytes may take " + std::to_string(kel4::kBaseAllowance + 128 * 495) +
+                           " bytes\n";
+  ExpectVerdicts({
+      {nullptr, "attributedefault.xml", false, {line}},
+      {"schema.xsd", "attributedefault.xml", false, {line}},
+  });
+  const XMLPlatformGuard guard;
+  log_.Clear();
+  kel4::CVector<std::string> uris;
+  kel4::ListProjectURIs(guard, path.c_str(), &uris);
+  EXPECT_EQ(TypedLines(Messages()), Lines{line});
+}
+
 TEST_F(XMLValidationTest, SchemaVerdictNeedsTheGivenSchemaAndAValidFile) {
   ExpectVerdicts({
       {"schema.xsd", "valid.xml", true, {}},
@@ -143,16 +165,32 @@ TEST_F(XMLValidationTest, SchemaVerdictNeedsTheGivenSchemaAndAValidFile) {
   });
 }
 
+// What selfnamed.xml gives when it is validated against no schema: it names one of
+// its own, which is not followed.
+Lines WithSelfnamedAlone(Lines lines, const std::string& file = "<file>") {
+  const char* const alone[] = {
+      ", line 3 : no declaration found for element 'data'\n",
+      ", line 3 : attribute 'xmlns' is not declared for element 'data'\n",
+      ", line 3 : attribute '{http://www.w3.org/2000/xmlns/}xsi' is not declared for element "
+      "'data'\n",
+      ", line 3 : attribute '{http://www.w3.org/2001/XMLSchema-instance}schemaLocation' is not "
+      "declared for element 'data'\n",
+      ", line 4 : no declaration found for element 'item'\n"};
+  for (const char* line : alone) lines.push_back("File " + file + line);
+  return lines;
+}
+
 // A schema that cannot be used fails the file, and one Error line says why, with the
-// first problem of the schema. The file names a schema of its own, which the library
-// would validate it against when the given one cannot be used.
+// first problem of the schema. The file is then validated against no schema, also
+// when it names one of its own.
 TEST_F(XMLValidationTest, AnUnusableSchemaFailsTheFileAndSaysWhy) {
   const std::string unusable = "E: Schema <schema> could not be used: File ";
   ExpectVerdicts({
       {"missing.xsd",
        "selfnamed.xml",
        false,
-       {unusable + "<schema>, line 0 : unable to open primary document entity '<schema>'\n"}},
+       WithSelfnamedAlone(
+           {unusable + "<schema>, line 0 : unable to open primary document entity '<schema>'\n"})},
       {"missing.xsd",
        "valid.xml",
        false,
@@ -164,13 +202,15 @@ TEST_F(XMLValidationTest, AnUnusableSchemaFailsTheFileAndSaysWhy) {
       {"notaschema.xsd",
        "selfnamed.xml",
        false,
-       {unusable + "<schema>, line 2 : non-whitespace characters are not allowed in schema "
-                   "declarations other than appinfo and documentation\n"}},
+       WithSelfnamedAlone({unusable +
+                           "<schema>, line 2 : non-whitespace characters are not allowed in "
+                           "schema declarations other than appinfo and documentation\n"})},
       {"malformed.xml",
        "selfnamed.xml",
        false,
-       {unusable + "<schema>, line 3 : non-whitespace characters are not allowed in schema "
-                   "declarations other than appinfo and documentation\n"}},
+       WithSelfnamedAlone({unusable +
+                           "<schema>, line 3 : non-whitespace characters are not allowed in "
+                           "schema declarations other than appinfo and documentation\n"})},
       // Without the line, nothing would say why this file failed.
       {"includesmissing.xsd",
        "valid.xml",
@@ -241,11 +281,95 @@ TEST_F(XMLValidationTest, PathsThatAreNotRegularFilesAreNotOpened) {
       EXPECT_FALSE(
           kel4::ValidateXMLAgainstSchema(guard, path.c_str(), XmlData("selfnamed.xml").c_str()));
     }));
-    EXPECT_EQ(
-        TypedLines(Messages()),
-        (Lines{cannotOpen, cannotOpen, "E: Schema " + path + " could not be used: " + cannotOpen}));
+    EXPECT_EQ(TypedLines(Messages()),
+              WithSelfnamedAlone(
+                  {cannotOpen, cannotOpen, "E: Schema " + path + " could not be used: " + cannotOpen},
+                  XmlData("selfnamed.xml")));
   }
   EXPECT_EQ(testsupport::OpenDescriptors(), descriptors);
+}
+
+// A DTD or an external entity that a file names is read when it is a local file,
+// and never fetched over the network: the file fails at once with the library's line
+// naming it. So under the three parses: syntax, schema and the URI listing.
+TEST_F(XMLValidationTest, NothingAFileNamesIsFetchedOverTheNetwork) {
+  const testsupport::LoopbackListener listener;
+  const std::string server = listener.Authority();
+  const testsupport::TemporaryFolder folder;
+  folder.Write("local.dtd", "<!ENTITY item '<item>pump</item>'>\n");
+  folder.Write("local.txt", "<item>valve</item>");
+  const std::string data = "<data xmlns=\"urn:kel:test\">&item;</data>\n";
+  const struct {
+    const char* what;
+    std::string doctype;  // the file's second line
+    std::string line;     // the line's line number and message; "" when the file is valid
+  } cases[] = {
+      {"a local DTD", "<!DOCTYPE data SYSTEM \"local.dtd\">", ""},
+      {"a local entity", "<!DOCTYPE data [<!ENTITY item SYSTEM \"file://" + folder / "local.txt\">]>",
+       ""},
+      {"a DTD over http", "<!DOCTYPE data SYSTEM \"http://" + server + "/leak.dtd\">",
+       "2 : unable to open DTD document 'http://" + server + "/leak.dtd'"},
+      {"a DTD over ftp", "<!DOCTYPE data SYSTEM \"ftp://" + server + "/leak.dtd\">",
+       "2 : unable to open DTD document 'ftp://" + server + "/leak.dtd'"},
+      {"an entity over https",
+       "<!DOCTYPE data [<!ENTITY item SYSTEM \"https://" + server + "/e.txt\">]>",
+       "3 : unable to open external entity 'https://" + server + "/e.txt'"},
+      {"an entity on another host",
+       "<!DOCTYPE data [<!ENTITY item SYSTEM \"file://" + server + "/e.txt\">]>",
+       "3 : unable to open external entity 'file://" + server + "/e.txt'"},
+  };
+  const XMLPlatformGuard guard;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = folder.Write("data.xml", "<?xml version=\"1.0\"?>\n" + c.doctype + "\n" + data);
+    const Lines lines = c.line.empty() ? Lines{} : Lines{"File " + path + ", line " + c.line + "\n"};
+    log_.Clear();
+    EXPECT_EQ(kel4::ValidateXMLSyntax(guard, path.c_str()), c.line.empty());
+    EXPECT_EQ(TypedLines(Messages()), lines) << "syntax";
+    log_.Clear();
+    kel4::ValidateXMLAgainstSchema(guard, XmlData("schema.xsd").c_str(), path.c_str());
+    EXPECT_EQ(TypedLines(Messages()).size(), c.line.empty() ? 0u : 1u) << Report();
+    if (!c.line.empty()) EXPECT_EQ(TypedLines(Messages()), lines) << "schema";
+    log_.Clear();
+    kel4::CVector<std::string> uris;
+    kel4::ListProjectURIs(guard, path.c_str(), &uris);
+    EXPECT_EQ(TypedLines(Messages()), lines) << "listing";
+  }
+  EXPECT_EQ(listener.Connections(), 0);
+}
+
+// A file is validated against the schema the host gave, and against nothing that the
+// file names itself: its schema-location hints are not followed, to a local schema or
+// over the network.
+TEST_F(XMLValidationTest, NoSchemaThatAFileNamesIsLoaded) {
+  const testsupport::LoopbackListener listener;
+  const testsupport::TemporaryFolder folder;
+  folder.Write("other.xsd",
+               "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+               "targetNamespace=\"urn:kel:other\">\n"
+               "  <xs:element name=\"other\" type=\"xs:string\"/>\n"
+               "</xs:schema>\n");
+  const XMLPlatformGuard guard;
+  for (const std::string& location :
+       {std::string("other.xsd"), "http://" + listener.Authority() + "/other.xsd"}) {
+    SCOPED_TRACE(location);
+    const std::string path = folder.Write(
+        "other.xml",
+        "<?xml version=\"1.0\"?>\n"
+        "<other xmlns=\"urn:kel:other\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n"
+        "       xsi:schemaLocation=\"urn:kel:other " + location + "\">x</other>\n");
+    log_.Clear();
+    EXPECT_FALSE(kel4::ValidateXMLAgainstSchema(guard, XmlData("schema.xsd").c_str(), path.c_str()));
+    const std::string at = "File " + path + ", line 3 : ";
+    EXPECT_EQ(TypedLines(Messages()),
+              (Lines{at + "no declaration found for element 'other'\n",
+                     at + "attribute 'xmlns' is not declared for element 'other'\n",
+                     at + "attribute '{http://www.w3.org/2000/xmlns/}xsi' is not declared for "
+                          "element 'other'\n",
+                     at + "attribute '{http://www.w3.org/2001/XMLSchema-instance}schemaLocation' "
+                          "is not declared for element 'other'\n"}));
+  }
+  EXPECT_EQ(listener.Connections(), 0);
 }
 
 TEST_F(XMLValidationTest, WithoutTheLibraryNothingIsValidatedOrListed) {
