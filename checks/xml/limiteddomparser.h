@@ -35,11 +35,12 @@
 
 namespace kel4 {
 
-// The memory a parse may take: this many bytes whatever the file, a DOM of a small
-// file of any shape takes far less ...
+// The memory a parse may take: this many bytes whatever the file (a small file of
+// any shape takes far less, and a document stops at the limit on expansions before
+// it takes this much) ...
 constexpr std::size_t kBaseAllowance = std::size_t{16} << 20;
-// ... and this many for each byte of the file, several times what the DOM of the
-// most closely packed elements and attributes takes.
+// ... and this many for each byte of the file: a data file's DOM takes about 12, one
+// of the most closely packed elements and attributes up to 100.
 constexpr std::size_t kAllowancePerByte = 128;
 
 namespace internal {

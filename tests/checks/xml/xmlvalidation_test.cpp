@@ -129,12 +129,12 @@ TEST_F(XMLValidationTest, EntityExpansionStopsAtTheLibrarysDefaultLimit) {
 }
 
 // A parse may take memory only in proportion to its file. Entities expanded in an
-// attribute's default escape the count of expansions; this file of 495 bytes would
+// attribute's default escape the count of expansions; this file of 539 bytes would
 // make a value of 10^9 characters. It fails at once, with one line.
 TEST_F(XMLValidationTest, AParseTakesMemoryOnlyInProportionToTheFile) {
   const std::string path = XmlData("attributedefault.xml");
-  const std::string line = "File " + path + ", line 12 : out of memory: a parse of a file of 495 " +
-                           "bytes may take " + std::to_string(kel4::kBaseAllowance + 128 * 495) +
+  const std::string line = "File " + path + ", line 11 : out of memory: a parse of a file of 539 " +
+                           "bytes may take " + std::to_string(kel4::kBaseAllowance + 128 * 539) +
                            " bytes\n";
   ExpectVerdicts({
       {nullptr, "attributedefault.xml", false, {line}},
