@@ -19,12 +19,6 @@ constexpr int kUnitsPerFile = 35;
 // first part names.
 bool NamesNoFile(const std::string& path) { return path.find('\0') != std::string::npos; }
 
-// path as the report shows it: a NUL byte as "%00", as a project file writes it.
-std::string Shown(std::string path) {
-  for (std::size_t at; (at = path.find('\0')) != std::string::npos;) path.replace(at, 1, "%00");
-  return path;
-}
-
 }  // namespace
 
 CChkKELFiles::CChkKELFiles(CValidationManager* manager, const char* schemaFile)
@@ -60,7 +54,8 @@ int CChkKELFiles::Validate() {
     for (const std::string& path : files_) {
       bool valid;
       if (NamesNoFile(path)) {
-        WriteParseErrorLine(Shown(path).c_str(), 0, "the file name holds a NUL byte");
+        // Shown before it is cut at the NUL byte.
+        WriteParseErrorLine(ShownInReport(path).c_str(), 0, "the file name holds a NUL byte");
         valid = false;
       } else {
         valid = syntaxOnly ? ValidateXMLSyntax(guard, path.c_str())
@@ -68,8 +63,8 @@ int CChkKELFiles::Validate() {
       }
       if (!valid) {
         Log::Singleton::Instance()
-            << Log::Error << "************* Error: File " << Shown(path) << " failed to validate"
-            << (syntaxOnly ? "" : " to the schema") << "\n\n";
+            << Log::Error << "************* Error: File " << ShownInReport(path)
+            << " failed to validate" << (syntaxOnly ? "" : " to the schema") << "\n\n";
         result = -1;
       }
       progress_.Fire(kUnitsPerFile);

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "checks/xml/parseerrorline.h"
 #include "checks/xml/projecturis.h"
 #include "checks/xml/regularfile.h"
 #include "checks/xml/xmlplatformguard.h"
@@ -118,7 +119,9 @@ int CChkProject::ValidateURIs() {
   CVector<std::string> uris;
   try {
     ListProjectURIs(guard, projectFile_.c_str(), &uris);
-    for (std::size_t i = 0; i < uris.Size(); ++i) Log::Singleton::Instance() << uris[i] << "\n";
+    for (std::size_t i = 0; i < uris.Size(); ++i) {
+      Log::Singleton::Instance() << ShownInReport(uris[i]) << "\n";
+    }
   } catch (...) {
     return -1;
   }

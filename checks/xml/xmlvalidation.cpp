@@ -8,6 +8,7 @@
 
 #include "checks/xml/limiteddomparser.h"
 #include "checks/xml/myerrorhandler.h"
+#include "checks/xml/parseerrorline.h"
 #include "checks/xml/transcodedstring.h"
 #include "log/logmanager.h"
 
@@ -39,11 +40,11 @@ class SchemaProblems : public xercesc::DefaultHandler {
   // One Error line: the schema could not be used, and the first problem, if any.
   void WriteUnusable() const {
     if (count_ == 0) {
-      Log::Singleton::Instance() << Log::Error << "Schema " << schemaPath_
+      Log::Singleton::Instance() << Log::Error << "Schema " << ShownInReport(schemaPath_)
                                  << " could not be used\n";
       return;
     }
-    Log::Singleton::Instance() << Log::Error << "Schema " << schemaPath_
+    Log::Singleton::Instance() << Log::Error << "Schema " << ShownInReport(schemaPath_)
                                << " could not be used: " << First() << "\n";
   }
 
@@ -52,9 +53,9 @@ class SchemaProblems : public xercesc::DefaultHandler {
     if (count_++ > 0) return;
     const TranscodedString file(problem.getSystemId());
     const TranscodedString message(problem.getMessage());
-    file_ = file.Get() != nullptr && *file.Get() != '\0' ? file.Get() : schemaPath_;
+    file_ = ShownInReport(file.Get() != nullptr && *file.Get() != '\0' ? file.Get() : schemaPath_);
     line_ = problem.getLineNumber();
-    message_ = message.Get() != nullptr ? message.Get() : "";
+    message_ = ShownInReport(message.Get() != nullptr ? message.Get() : "");
   }
 
   const char* const schemaPath_;

@@ -182,12 +182,43 @@ TEST_F(ChkKELFilesTest, ANameHoldingANulByteNamesNoFile) {
       EXPECT_EQ(Run({Files("A", {c.name, "valid.xml"})}, schema), -1);
       Lines expected = {kBanner, kCheckLine};
       if (schema == nullptr) expected.push_back(kSyntaxOnly);
-      expected.push_back("File " + XmlData(c.shown) + ", line 0 : the file name holds a NUL byte\n");
+      expected.push_back("File " + XmlData(c.shown) +
+                         ", line 0 : the file name holds a NUL byte\n");
       expected.push_back(FailedLine(c.shown, schema != nullptr));
       expected.push_back(kFailed);
       EXPECT_EQ(TypedLines(Messages()), expected);
       EXPECT_EQ(fired_, (std::vector<int>{35, 35}));
     }
+  }
+}
+
+// A name can hold any byte but NUL: each byte below 0x20, and 0x7F, is shown as
+// "%XX" in the parse-error line, in the library's message that quotes the name, and
+// in the Error line. An ordinary name is shown as it is.
+TEST_F(ChkKELFilesTest, ControlBytesOfANameAreShownAsEscapes) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"missing\x1b[2J.xml", "missing%1B[2J.xml"},
+      {"missing\n-----  OK!  -----\n\nChkFake: forged line",
+       "missing%0A-----  OK!  -----%0A%0AChkFake: forged line"},
+      {"missing\t\x7f\x01\x1f.xml", "missing%09%7F%01%1F.xml"},
+      {"missing \xC3\xA9 #1.xml", "missing \xC3\xA9 #1.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    manager_.Reset();
+    log_.Clear();
+    fired_.clear();
+    events_.clear();
+    EXPECT_EQ(Run({Files("A", {c.name})}, nullptr), -1);
+    const std::string shown = XmlData(c.shown);
+    EXPECT_EQ(TypedLines(Messages()),
+              (Lines{kBanner, kCheckLine, kSyntaxOnly,
+                     "File " + shown + ", line 0 : unable to open primary document entity '" +
+                         shown + "'\n",
+                     FailedLine(c.shown, false), kFailed}));
   }
 }
 

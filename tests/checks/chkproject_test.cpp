@@ -165,6 +165,43 @@ TEST_F(ChkProjectTest, APathThatIsNotARegularFileFailsAccess) {
   }
 }
 
+// A URI's escapes can decode to any byte: each byte below 0x20, and 0x7F, is listed
+// as "%XX", so that no URI moves the reader's cursor or writes lines of its own.
+TEST_F(ChkProjectTest, ControlBytesOfAURIAreListedAsEscapes) {
+  const struct {
+    const char* uri;
+    const char* listed;
+  } cases[] = {
+      {"a%1B[2Jb.kel", "a%1B[2Jb.kel"},
+      {"%1B]0;title%07", "%1B]0;title%07"},
+      {"y.kel%0A-----  OK!  -----%0A%0AChkFake: forged line",
+       "y.kel%0A-----  OK!  -----%0A%0AChkFake: forged line"},
+      {"tab%09del%7Fcr%0Dnul%00.kel", "tab%09del%7Fcr%0Dnul%00.kel"},
+      {"%1b%7f", "%1B%7F"},
+      {"plain%20name%2Bmore%C3%A9.kel", "plain name+more\xC3\xA9.kel"},
+  };
+  const testsupport::TemporaryFolder folder;
+  std::string project = "<project>\n";
+  for (const auto& c : cases) {
+    project +=
+        "  <attrVal name=\"uri\">\n    <value>" + std::string(c.uri) + "</value>\n  </attrVal>\n";
+  }
+  const std::string path = folder.Write("project.xml", project + "</project>\n");
+  CValidationManager manager;
+  manager.AddPreMountValidation(new kel4::CChkProject(&manager, path.c_str(), nullptr));
+  EXPECT_EQ(manager.ValidatePreMount(), 0);
+  Lines expected = {kBanner,
+                    kCheckLine,
+                    "Checking access.\n",
+                    "Validating file encoding.\n",
+                    kSyntaxOnly,
+                    "Validating XML syntax.\n",
+                    "Listing used URIs.\n"};
+  for (const auto& c : cases) expected.push_back(std::string(c.listed) + "\n");
+  expected.push_back(kOk);
+  EXPECT_EQ(TypedLines(Messages()), expected);
+}
+
 TEST_F(ChkProjectTest, TheProjectFileIsRequired) {
   CValidationManager manager;
   EXPECT_THROW(kel4::CChkProject(&manager, nullptr, "schema.xsd"), std::invalid_argument);
