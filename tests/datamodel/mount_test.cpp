@@ -119,11 +119,12 @@ bool Deserialized(const std::string& bytes, Outcome* outcome) {
   return Take(in, &outcome->problems) && Take(in, &outcome->files) && Take(in, &outcome->objects);
 }
 
-// A project file naming each of uris, one entry a line from line 3 on.
+// A project file naming each of uris, one entry a line from line 3 on. The blank in
+// front of the element holding the URI makes that element the entry's second child.
 std::string ProjectNaming(const std::vector<std::string>& uris) {
   std::string text = "<?xml version=\"1.0\"?>\n<project>\n";
   for (const std::string& uri : uris) {
-    text += "  <attrVal name=\"uri\"><string>" + uri + "</string></attrVal>\n";
+    text += "  <attrVal name=\"uri\"> <string>" + uri + "</string></attrVal>\n";
   }
   return text + "</project>\n";
 }
