@@ -1,9 +1,22 @@
 // Mounting a database from files.
 //
-// A project file is XML; each of its URI entries (an element "attrVal" whose
-// attribute "name" is "uri", holding the URI as the text of its first child element)
-// names one data file. A URI without a scheme is a path, percent-decoded, relative to
-// the project file's folder unless it starts with '/'. A file: URI ("file:///path",
+// A project file is XML; each of its URI entries names one data file, in document
+// order. A URI entry is an element "attrVal", at any depth (inside another entry
+// too), whose attribute "name" is "uri"; its URI is the value of the first child node
+// of its second child node, the whitespace text between tags counting as a node:
+//
+//   <attrVal name="uri">
+//     <string>a%20b.kel</string>
+//   </attrVal>
+//
+// The entries end at the first one that cannot be read: an "attrVal" without a
+// "name", an entry with fewer than two child nodes, a second child without a child,
+// or a first grandchild without a value (an element). These are the entries that the
+// project-file check lists as used URIs. A problem with an entry names the line of
+// its second child.
+//
+// A URI without a scheme is a path, percent-decoded, relative to the project file's
+// folder unless it starts with '/'. A file: URI ("file:///path",
 // "file://localhost/path" or "file:/path") names a file on this host by its absolute
 // path, percent-decoded. Any other URI with a scheme (a letter, then letters, digits,
 // '+', '-' and '.', then ':'), and a file: URI that names another host or no absolute

@@ -26,7 +26,10 @@
 #include <utility>
 #include <vector>
 
+#include "checks/xml/projecturis.h"
+#include "checks/xml/xmlplatformguard.h"
 #include "datamodel/standin/testing.h"
+#include "log/standin/testing.h"
 #include "temporaryfolder.h"
 
 namespace {
@@ -397,6 +400,113 @@ void ExpectFromEitherFolder(const testsupport::TemporaryFolder& folder,
 
 // The objects of first.kel.
 const std::vector<std::string> kFirstObjects = {"Pump", "P-1"};
+
+// An entry nested in another is read too, after the one that holds it; a problem
+// about an entry names the line of the element holding its URI.
+TEST_F(MountTest, AnEntryNestedInAnotherIsRead) {
+  // The problem of missing.kel, as a project naming it one entry after another has it.
+  const standin::MountResult flat = standin::Mount(kFolder + "project.kelproj", false);
+  ASSERT_FALSE(flat.problems.empty());
+  ASSERT_EQ(flat.problems[0].rfind(kFolder + "missing.kel, ", 0), 0u) << flat.problems[0];
+
+  EXPECT_EQ(OutcomeOf(standin::Mount(kFolder + "nested.kelproj", false)),
+            Instance({flat.problems[0],
+                      kFolder + "nested.kelproj, line 10: the URI 'ftp://host/x.kel' has the "
+                                "scheme 'ftp'; a data file is named by a path or a file: URI"},
+                     {kFolder + "first.kel", kFolder + "missing.kel", kFolder + "ftp://host/x.kel"},
+                     kFirstObjects));
+}
+
+// The mount reads the entries that the project-file check lists (ListProjectURIs),
+// and no others: the value of the first child node of each entry's second child
+// node, entries at any depth in document order, up to the first entry that cannot
+// be read.
+TEST_F(MountTest, ReadsTheEntriesTheProjectListingLists) {
+  const struct {
+    const char* shape;
+    const char* content;  // of the element project
+    std::vector<std::string> names;
+    const char* dtd = "";  // the internal DTD subset
+  } cases[] = {
+      {"indented",
+       R"(
+  <attrVal name="uri">
+    <string>a%20b.kel</string>
+  </attrVal>
+  <attrVal name="uri">
+    <string>c.kel</string>
+  </attrVal>
+)",
+       {"a b.kel", "c.kel"}},
+      {"at any depth, in document order",
+       R"(<group><attrVal name="uri"> <string>a.kel</string></attrVal></group>)"
+       R"(<attrVal name="title"> <x/><attrVal name="uri"> <s>b.kel</s></attrVal></attrVal>)"
+       R"(<attrVal name="uri"> <s>c.kel</s> <attrVal name="uri"> <s>d.kel</s></attrVal></attrVal>)"
+       R"(<attrVal name="uri"> <s>e.kel</s></attrVal>)",
+       {"a.kel", "b.kel", "c.kel", "d.kel", "e.kel"}},
+      {"names other than uri are skipped",
+       R"(<attrVal name="URI"> <s>a.kel</s></attrVal><attrVal name="uri "> <s>b.kel</s></attrVal>)"
+       R"(<attrVal name="uri"> <s>c.kel</s></attrVal>)",
+       {"c.kel"}},
+      {"the second child node, of any kind",
+       R"(<attrVal name="uri"><!-- --><s>a.kel</s></attrVal>)"
+       R"(<attrVal name="uri">text<s>b.kel</s><s>c.kel</s></attrVal>)",
+       {"a.kel", "b.kel"}},
+      {"the first child node of it",
+       R"(<attrVal name="uri"> <s>a<!-- -->b.kel</s></attrVal>)"
+       R"(<attrVal name="uri"> <s>c&amp;d.kel<![CDATA[e]]></s></attrVal>)",
+       {"a", "c&d.kel"}},
+      {"no second child ends the listing",
+       R"(<attrVal name="uri"> <s>a.kel</s></attrVal><attrVal name="uri"><s>b.kel</s></attrVal>)"
+       R"(<attrVal name="uri"> <s>c.kel</s></attrVal>)",
+       {"a.kel"}},
+      {"a second child without a child ends it",
+       R"(<attrVal name="uri"> <s>a.kel</s></attrVal><attrVal name="uri"> <s/></attrVal>)"
+       R"(<attrVal name="uri"> <s>c.kel</s></attrVal>)",
+       {"a.kel"}},
+      {"a first grandchild without a value ends it",
+       R"(<attrVal name="uri"> <s>a.kel</s></attrVal>)"
+       R"(<attrVal name="uri"> <s><b>b.kel</b></s></attrVal>)"
+       R"(<attrVal name="uri"> <s>c.kel</s></attrVal>)",
+       {"a.kel"}},
+      {"an attrVal without a name ends it",
+       R"(<attrVal name="uri"> <s>a.kel</s></attrVal><attrVal> <s>b.kel</s></attrVal>)"
+       R"(<attrVal name="uri"> <s>c.kel</s></attrVal>)",
+       {"a.kel"}},
+      {"entities",
+       R"(<attrVal> <s>a.kel</s></attrVal><g>&n;</g><attrVal name="uri"> &e;</attrVal>)"
+       R"(<attrVal name="uri"> <s>&e;</s></attrVal><attrVal name="uri"> <s>f.kel</s></attrVal>)",
+       {"a.kel", "n.kel", "e.kel"},
+       R"(<!ENTITY e "e.kel"><!ENTITY n "<attrVal name='uri'> <s>n.kel</s></attrVal>">)"
+       R"(<!ATTLIST attrVal name CDATA "uri">)"},
+  };
+  const testsupport::TemporaryFolder folder;
+  const std::string project = folder.Path() + "project.kelproj";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    folder.Write(
+        "project.kelproj",
+        std::string("<?xml version=\"1.0\"?>\n") +
+            (*c.dtd ? std::string("<!DOCTYPE project [") + c.dtd + "]>\n" : std::string()) +
+            "<project>" + c.content + "</project>\n");
+    std::vector<std::string> files;
+    for (const std::string& name : c.names) files.push_back(folder.Path() + name);
+    const standin::MountResult mount = standin::Mount(project, false);
+    ASSERT_TRUE(mount.instance) << mount.problems[0];
+    EXPECT_EQ(OutcomeOf(mount).files, files);
+
+    std::vector<std::string> listed;
+    {
+      Log::testing::Capture log;
+      const XMLPlatformGuard guard;
+      CVector<std::string> uris;
+      ListProjectURIs(guard, project.c_str(), &uris);
+      for (std::size_t i = 0; i < uris.Size(); ++i) listed.push_back(uris[i]);
+      EXPECT_EQ(log.Text(), "");
+    }
+    EXPECT_EQ(listed, c.names);
+  }
+}
 
 // A URI with a scheme other than file names nothing the mount reads: it is a
 // problem, the file counts as unreadable, and nothing is fetched.
