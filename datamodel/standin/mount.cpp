@@ -372,10 +372,10 @@ class NoNetwork {
 
 // For its lifetime, the XML library's file manager opens for reading only regular
 // files, so that no open blocks: a FIFO, a device or a folder fails to open as a
-// missing file does, whoever names it (a document, an external entity). It stands
-// in front of the library's own manager and hands it every other call. Create it
-// after the library is initialised and end it before the library terminates, which
-// deletes the library's manager.
+// missing file does, whoever names it (a document, an external entity), and no
+// terminal becomes the controlling terminal. It stands in front of the library's own
+// manager and hands it every other call. Create it after the library is initialised
+// and end it before the library terminates, which deletes the library's manager.
 //
 // The handles it gives are FILE* streams, as the library's Posix file manager
 // (xercesc/util/FileManagers/PosixFileMgr.hpp) makes and then reads, resets and
@@ -404,7 +404,8 @@ class RegularFilesOnly final : public xml::XMLFileMgr {
                            xml::MemoryManager* const manager) override {
     if (toWrite) return saved_->fileOpen(path, toWrite, manager);
     if (path == nullptr) return nullptr;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // O_NOCTTY: a terminal opened here never becomes the process's controlling one.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat status;
     const int flags = fcntl(fd, F_GETFL);

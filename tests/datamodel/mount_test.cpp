@@ -713,6 +713,35 @@ TEST_F(MountTest, APathThatIsNoRegularFileFailsAsAMissingFileDoes) {
   }
 }
 
+// No open makes a terminal the mount's controlling terminal: a session leader
+// without one gets the first terminal it opens, unless the open says otherwise.
+// The mount runs in a child that leads a session of its own and then tells whether
+// it has a controlling terminal.
+TEST_F(MountTest, NoOpenTakesATerminal) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string terminal = ptsname(master);
+  const testsupport::TemporaryFolder folder;
+  folder.Write("project.kelproj", ProjectNaming({terminal}));
+  for (const std::string& project : {terminal, folder.Path() + "project.kelproj"}) {
+    SCOPED_TRACE(project);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setsid() < 0) _exit(2);
+      standin::Mount(project, false);
+      _exit(open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC) >= 0 ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the terminal became the child's";
+  }
+  close(master);
+}
+
 // An external entity named by a URL is not fetched: the document that names it
 // fails, and no connection is made.
 TEST_F(MountTest, AnEntityNamedByAURLIsNotFetched) {
