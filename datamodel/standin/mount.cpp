@@ -11,6 +11,7 @@
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/FileManagers/PosixFileMgr.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/TransService.hpp>
@@ -379,10 +380,14 @@ class NoNetwork {
 //
 // The handles it gives are FILE* streams, as the library's Posix file manager
 // (xercesc/util/FileManagers/PosixFileMgr.hpp) makes and then reads, resets and
-// closes them.
+// closes them. In front of a manager of another kind, whose handles may be anything,
+// it hands every open to that manager as it is, and opens only what that manager
+// opens.
 class RegularFilesOnly final : public xml::XMLFileMgr {
  public:
-  RegularFilesOnly() : saved_(xml::XMLPlatformUtils::fgFileMgr) {
+  RegularFilesOnly()
+      : saved_(xml::XMLPlatformUtils::fgFileMgr),
+        handlesAreStreams_(dynamic_cast<xml::PosixFileMgr*>(saved_) != nullptr) {
     xml::XMLPlatformUtils::fgFileMgr = this;
   }
   ~RegularFilesOnly() override { xml::XMLPlatformUtils::fgFileMgr = saved_; }
@@ -391,7 +396,7 @@ class RegularFilesOnly final : public xml::XMLFileMgr {
 
   xml::FileHandle fileOpen(const XMLCh* path, bool toWrite,
                            xml::MemoryManager* const manager) override {
-    if (toWrite) return saved_->fileOpen(path, toWrite, manager);
+    if (toWrite || !handlesAreStreams_) return saved_->fileOpen(path, toWrite, manager);
     char* narrow = xml::XMLString::transcode(path, manager);
     const xml::FileHandle file = fileOpen(narrow, toWrite, manager);
     xml::XMLString::release(&narrow, manager);
@@ -402,7 +407,7 @@ class RegularFilesOnly final : public xml::XMLFileMgr {
   // through, read as usual from then on.
   xml::FileHandle fileOpen(const char* path, bool toWrite,
                            xml::MemoryManager* const manager) override {
-    if (toWrite) return saved_->fileOpen(path, toWrite, manager);
+    if (toWrite || !handlesAreStreams_) return saved_->fileOpen(path, toWrite, manager);
     if (path == nullptr) return nullptr;
     // O_NOCTTY: a terminal opened here never becomes the process's controlling one.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -453,6 +458,7 @@ class RegularFilesOnly final : public xml::XMLFileMgr {
 
  private:
   xml::XMLFileMgr* const saved_;
+  const bool handlesAreStreams_;  // saved_ is the library's Posix file manager
 };
 
 }  // namespace

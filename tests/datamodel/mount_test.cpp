@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLFileMgr.hpp>
+#include <xercesc/util/XMLString.hpp>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -740,6 +744,84 @@ TEST_F(MountTest, NoOpenTakesATerminal) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the terminal became the child's";
   }
   close(master);
+}
+
+// Opens the library's file manager hands out, passing every call to the manager it
+// stands for, and records the name of each file opened for reading. It is no
+// PosixFileMgr, so its handles are its own business.
+class RecordingFileMgr final : public xercesc::XMLFileMgr {
+ public:
+  explicit RecordingFileMgr(xercesc::XMLFileMgr* wrapped) : wrapped_(wrapped) {}
+
+  std::vector<std::string> opened;
+
+  xercesc::FileHandle fileOpen(const XMLCh* path, bool toWrite,
+                               xercesc::MemoryManager* const manager) override {
+    char* narrow = xercesc::XMLString::transcode(path, manager);
+    if (!toWrite) opened.push_back(narrow);
+    xercesc::XMLString::release(&narrow, manager);
+    return wrapped_->fileOpen(path, toWrite, manager);
+  }
+  xercesc::FileHandle fileOpen(const char* path, bool toWrite,
+                               xercesc::MemoryManager* const manager) override {
+    if (!toWrite) opened.push_back(path);
+    return wrapped_->fileOpen(path, toWrite, manager);
+  }
+  xercesc::FileHandle openStdIn(xercesc::MemoryManager* const manager) override {
+    return wrapped_->openStdIn(manager);
+  }
+  void fileClose(xercesc::FileHandle file, xercesc::MemoryManager* const manager) override {
+    wrapped_->fileClose(file, manager);
+  }
+  void fileReset(xercesc::FileHandle file, xercesc::MemoryManager* const manager) override {
+    wrapped_->fileReset(file, manager);
+  }
+  XMLFilePos curPos(xercesc::FileHandle file, xercesc::MemoryManager* const manager) override {
+    return wrapped_->curPos(file, manager);
+  }
+  XMLFilePos fileSize(xercesc::FileHandle file, xercesc::MemoryManager* const manager) override {
+    return wrapped_->fileSize(file, manager);
+  }
+  XMLSize_t fileRead(xercesc::FileHandle file, XMLSize_t byteCount, XMLByte* buffer,
+                     xercesc::MemoryManager* const manager) override {
+    return wrapped_->fileRead(file, byteCount, buffer, manager);
+  }
+  void fileWrite(xercesc::FileHandle file, XMLSize_t byteCount, const XMLByte* buffer,
+                 xercesc::MemoryManager* const manager) override {
+    wrapped_->fileWrite(file, byteCount, buffer, manager);
+  }
+  XMLCh* getFullPath(const XMLCh* const path, xercesc::MemoryManager* const manager) override {
+    return wrapped_->getFullPath(path, manager);
+  }
+  XMLCh* getCurrentDirectory(xercesc::MemoryManager* const manager) override {
+    return wrapped_->getCurrentDirectory(manager);
+  }
+  bool isRelative(const XMLCh* const path, xercesc::MemoryManager* const manager) override {
+    return wrapped_->isRelative(path, manager);
+  }
+
+ private:
+  xercesc::XMLFileMgr* const wrapped_;
+};
+
+// When the library's file manager is of another kind than its own Posix one, the
+// mount hands every open to it, as it is, rather than open files itself.
+TEST_F(MountTest, AFileManagerOfAnotherKindOpensEveryFile) {
+  const std::string project = kFolder + "project.kelproj";
+  const Outcome expected = OutcomeOf(standin::Mount(project, false));
+
+  xercesc::XMLPlatformUtils::Initialize();
+  xercesc::XMLFileMgr* const library = xercesc::XMLPlatformUtils::fgFileMgr;
+  RecordingFileMgr recording(library);
+  xercesc::XMLPlatformUtils::fgFileMgr = &recording;
+  const Outcome outcome = OutcomeOf(standin::Mount(project, false));
+  xercesc::XMLPlatformUtils::fgFileMgr = library;
+  xercesc::XMLPlatformUtils::Terminate();
+
+  EXPECT_EQ(outcome, expected);
+  std::vector<std::string> files = {project};
+  files.insert(files.end(), expected.files.begin(), expected.files.end());
+  EXPECT_EQ(recording.opened, files);
 }
 
 // An external entity named by a URL is not fetched: the document that names it
