@@ -524,6 +524,9 @@ TEST_F(MountTest, AURIWithASchemeOtherThanFileIsRefusedAndNothingIsFetched) {
       {"HTTPS://" + listener.Authority() + "/x.kel", "HTTPS"},
       {"ftp://" + listener.Authority() + "/x.kel", "ftp"},
       {"a1+b-c.d:x.kel", "a1+b-c.d"},
+      // Schemes that file starts, or that start with file, are schemes of their own.
+      {"fil:x.kel", "fil"},
+      {"files:x.kel", "files"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri);
@@ -565,6 +568,8 @@ TEST_F(MountTest, AFileURINamesALocalFileByItsAbsolutePath) {
     const char* why;
   } refused[] = {
       {"file://elsewhere" + file, "names the host 'elsewhere'; only local files are read"},
+      {"file://local" + file, "names the host 'local'; only local files are read"},
+      {"file://localhosts" + file, "names the host 'localhosts'; only local files are read"},
       {"file:first.kel", "has no absolute path"},
       {"file://", "has no absolute path"},
   };
