@@ -105,10 +105,25 @@ std::string LocalPath(const std::string& path) {
   return SchemeLength(path) > 0 ? "./" + path : path;
 }
 
-// text with each NUL byte written "%00".
-std::string WithNulsShown(std::string text) {
-  for (std::size_t at; (at = text.find('\0')) != std::string::npos;) text.replace(at, 1, "%00");
-  return text;
+// text with each control byte (below 0x20, and DEL) written as a URI escapes it,
+// "%1B". A problem line holds names and URIs as they are, also inside the XML
+// library's messages, and one of their bytes could otherwise end the line, clear a
+// screen or move a cursor when the line is shown.
+std::string WithControlBytesShown(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      shown += '%';
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xf];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 // Parse problems end the parse of a file.
@@ -247,7 +262,7 @@ class DataFileReader : public StopAtErrors {
 bool ReadFile(const std::string& path, std::string* problem,
               const std::function<void(const xml::InputSource& source)>& parse) {
   if (path.find('\0') != std::string::npos) {
-    *problem = WithNulsShown(path) + ": a name holding a NUL byte names no file";
+    *problem = path + ": a name holding a NUL byte names no file";
     return false;
   }
   XMLCh* wide = xml::XMLString::transcode(path.c_str());
@@ -469,10 +484,17 @@ MountResult Mount(const std::string& projectPath, bool migrate) {
   RegularFilesOnly regularFilesOnly;
   NoNetwork noNetwork;
 
+  // Every problem fails the mount. Its line shows the control bytes of the names and
+  // URIs in it; the line's own text has none.
+  auto fail = [&](const std::string& problem) {
+    result.problems.push_back(WithControlBytesShown(problem));
+    result.mounted = false;
+  };
+
   std::vector<UriEntry> entries;
   std::string problem;
   if (!ParseProject(projectPath, &entries, &problem)) {
-    result.problems.push_back(problem);
+    fail(problem);
     return result;
   }
 
@@ -494,15 +516,12 @@ MountResult Mount(const std::string& projectPath, bool migrate) {
     const DataFile located = Locate(entry.uri, Folder(projectPath));
     files.push_back(located.path);
     if (!located.refusal.empty()) {
-      result.problems.push_back(projectPath + ", line " + std::to_string(entry.line) + ": " +
-                                located.refusal);
-      result.mounted = false;
+      fail(projectPath + ", line " + std::to_string(entry.line) + ": " + located.refusal);
       continue;
     }
     DataFileReader file;
     if (!Parse(located.path, file, &problem)) {
-      result.problems.push_back(problem);
-      result.mounted = false;
+      fail(problem);
       continue;
     }
     for (Written& w : file.objects) {
@@ -512,9 +531,8 @@ MountResult Mount(const std::string& projectPath, bool migrate) {
       if (taken.second) {
         written.push_back(w);
       } else {
-        result.problems.push_back(place(w) + ": duplicate id " + id + ", first at " +
-                                  place(written[taken.first->second]));
-        result.mounted = false;
+        fail(place(w) + ": duplicate id " + id + ", first at " +
+             place(written[taken.first->second]));
       }
     }
   }

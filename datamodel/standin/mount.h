@@ -22,8 +22,8 @@
 // '+', '-' and '.', then ':'), and a file: URI that names another host or no absolute
 // path, names no file that is read: it is a problem, and the data source lists it as
 // an unreadable file under the path it would be without the scheme. So does a URI
-// that decodes to a name holding a NUL byte, listed as it decodes; problem lines
-// show the byte as "%00". A project path holding one mounts nothing.
+// that decodes to a name holding a NUL byte, listed as it decodes. A project path
+// holding one mounts nothing.
 // Every name is read as a local file and never as a URL, the project path too; a
 // listed relative path whose first segment holds a colon starts with "./", so that
 // it stays a path. Only regular files are opened, without waiting: a FIFO, a device
@@ -65,7 +65,9 @@ struct MountResult {
   // problem.
   bool mounted = false;
   // One line for each file that could not be read, and why, and for each object
-  // left out.
+  // left out. A line shows each control byte (below 0x20, and DEL) of the names, URIs
+  // and messages in it as "%XX", NUL as "%00", ESC as "%1B": a name may hold any
+  // byte, and none may end the line or drive the terminal that shows it.
   std::vector<std::string> problems;
 };
 

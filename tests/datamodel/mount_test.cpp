@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -666,6 +667,84 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     at += to.size();
   }
   return text;
+}
+
+// No problem line carries a control byte (below 0x20, or DEL) that a name brought
+// in, whether the name comes from a URI's escapes or from the project path, and
+// also where the XML library's message quotes the name: each is written %XX, as NUL
+// is. A byte that ends a line, clears a screen or moves a cursor would otherwise
+// reach the reader of the report as it is. The data source lists names as they
+// decode.
+TEST_F(MountTest, ProblemLinesShowControlBytesAsEscapes) {
+  const struct {
+    char byte;
+    const char* shown;
+  } bytes[] = {{'\x1b', "%1B"}, {'\n', "%0A"}, {'\t', "%09"}, {'\x7f', "%7F"}, {'\0', "%00"}};
+  const testsupport::TemporaryFolder folder;
+  // Each mounts a database whose names hold raw, the name part written encoded in
+  // a URI.
+  const struct {
+    const char* role;
+    std::function<Outcome(const std::string& raw, const std::string& encoded)> mount;
+  } roles[] = {
+      {"a URI naming a missing file",
+       [&](const std::string&, const std::string& encoded) {
+         folder.Write("project.kelproj", ProjectNaming({encoded + ".kel"}));
+         return OutcomeOf(standin::Mount(folder.Path() + "project.kelproj", false));
+       }},
+      {"the project path, in its folder",
+       [&](const std::string& raw, const std::string&) {
+         const std::string project = raw + "/project.kelproj";
+         // A name holding a NUL byte names no file; the mount opens nothing.
+         if (raw.find('\0') == std::string::npos) {
+           folder.Write(project, ProjectNaming({"missing.kel", "ftp://host/x.kel"}));
+         }
+         return OutcomeOf(standin::Mount(folder.Path() + project, false));
+       }},
+      {"the project path, in its name",
+       [&](const std::string& raw, const std::string&) {
+         return OutcomeOf(standin::Mount(folder.Path() + raw + ".kelproj", false));
+       }},
+      {"a URI refused for its scheme, quoted as written",
+       [&](const std::string& raw, const std::string&) {
+         // XML 1.1 writes each control byte but NUL as a character reference.
+         std::string written;
+         for (const char c : raw) {
+           char reference[8];
+           std::snprintf(reference, sizeof reference, "&#x%02X;", static_cast<unsigned char>(c));
+           written += c >= 0x20 && c != 0x7f ? std::string(1, c) : std::string(reference);
+         }
+         folder.Write("project.kelproj",
+                      "<?xml version=\"1.1\"?>\n<project>\n  <attrVal name=\"uri\"> "
+                      "<string>ftp://host/" +
+                          written + "</string></attrVal>\n</project>\n");
+         return OutcomeOf(standin::Mount(folder.Path() + "project.kelproj", false));
+       }},
+  };
+  const std::string plain = "mark-mark";
+  for (const auto& role : roles) {
+    SCOPED_TRACE(role.role);
+    const Outcome unmarked = role.mount(plain, plain);
+    ASSERT_FALSE(unmarked.problems.empty());
+    for (const auto& b : bytes) {
+      SCOPED_TRACE(b.shown);
+      const std::string raw = "mark" + std::string(1, b.byte) + "mark";
+      const std::string shown = "mark" + std::string(b.shown) + "mark";
+      const Outcome marked = role.mount(raw, shown);
+      for (const std::string& problem : marked.problems) {
+        for (const unsigned char c : problem) {
+          EXPECT_TRUE(c >= 0x20 && c != 0x7f) << "the byte " << int{c} << " in [" << problem << "]";
+        }
+      }
+      // A name holding NUL names no file, and XML cannot write the byte: what is said
+      // instead is another test's.
+      if (b.byte == '\0') continue;
+      Outcome expected = unmarked;
+      for (std::string& problem : expected.problems) problem = Replaced(problem, plain, shown);
+      for (std::string& file : expected.files) file = Replaced(file, plain, raw);
+      EXPECT_EQ(marked, expected);
+    }
+  }
 }
 
 // A path that is no regular file (a FIFO, a folder, a device) fails as a missing
