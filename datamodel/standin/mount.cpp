@@ -12,6 +12,7 @@
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/FileManagers/PosixFileMgr.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/TransService.hpp>
@@ -27,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -150,6 +152,8 @@ xml::DOMNode* Child(const xml::DOMNode* node, XMLSize_t index) {
 // entity reference in it: the line on which its start tag, or the reference, ends.
 class ProjectParser : public xml::XercesDOMParser {
  public:
+  using xml::XercesDOMParser::XercesDOMParser;
+
   void startElement(const xml::XMLElementDecl& declaration, const unsigned int urlId,
                     const XMLCh* const prefix, const xml::RefVectorOf<xml::XMLAttr>& attributes,
                     const XMLSize_t count, const bool isEmpty, const bool isRoot) override {
@@ -258,19 +262,25 @@ class DataFileReader : public StopAtErrors {
 
 // Reads the local file at path by handing it to parse; false, with the reason in
 // problem, when it cannot. The path is never read as a URL, nor cut short at a NUL
-// byte.
+// byte. Memory running out fails the file, whether the XML library or the handler
+// ran out.
 bool ReadFile(const std::string& path, std::string* problem,
               const std::function<void(const xml::InputSource& source)>& parse) {
   if (path.find('\0') != std::string::npos) {
     *problem = path + ": a name holding a NUL byte names no file";
     return false;
   }
-  XMLCh* wide = xml::XMLString::transcode(path.c_str());
+  XMLCh* wide = nullptr;
   try {
+    wide = xml::XMLString::transcode(path.c_str());
     const xml::LocalFileInputSource source(wide);
     xml::XMLString::release(&wide);
     parse(source);
     return true;
+  } catch (const xml::OutOfMemoryException&) {
+    *problem = path + ": out of memory while parsing";
+  } catch (const std::bad_alloc&) {
+    *problem = path + ": out of memory while parsing";
   } catch (const xml::SAXParseException& e) {
     *problem = path + ", line " + std::to_string(e.getLineNumber()) + ": " + Utf8(e.getMessage());
   } catch (const xml::XMLException& e) {
@@ -284,7 +294,8 @@ bool ReadFile(const std::string& path, std::string* problem,
 
 // Parses the data file at path with handler. Parses stop at the first problem, read
 // no external DTD, and stop entities nested in entities at the security manager's
-// default limit on expansions (50,000).
+// default limit on expansions (50,000). The parser is made inside ReadFile's
+// handling of failures, so that one made without memory fails the file too.
 bool Parse(const std::string& path, StopAtErrors& handler, std::string* problem) {
   return ReadFile(path, problem, [&](const xml::InputSource& source) {
     xml::SecurityManager limits;

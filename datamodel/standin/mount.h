@@ -30,7 +30,9 @@
 // or a folder, named by the project path, a URI entry or an external entity, fails
 // to open as a missing file does. Nothing is fetched over the network: an external
 // entity named by a URL other than a file: URL fails to open. Entities nested in
-// entities stop the parse of a file after 50,000 expansions.
+// entities stop the parse of a file after 50,000 expansions. Memory running out
+// while a file is parsed fails that file ("<path>: out of memory while parsing"),
+// and the mount goes on.
 //
 // A data file is XML: a root element "kel" holding one element per object, "type",
 // "value" or "metadata", with the attributes "id", "name", "uri"; "type" (the id of

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <xercesc/internal/MemoryManagerImpl.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLFileMgr.hpp>
 #include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLUni.hpp>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,6 +21,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -961,6 +965,68 @@ TEST_F(MountTest, NestedEntitiesStopAtTheExpansionLimit) {
     const std::string& problem = mount.outcome.problems[0];
     EXPECT_EQ(problem.rfind(laughs + ", line ", 0), 0u) << problem;
     EXPECT_NE(problem.find("more than '50000' entity expansions"), std::string::npos) << problem;
+  }
+}
+
+// The XML library's memory, handed out by the test: while bounded, an allocation
+// that would take more than kBound bytes in use at once throws the library's
+// OutOfMemoryException, as the library's own manager does when the system has no
+// more memory to give.
+class BoundedMemory final : public xercesc::MemoryManager {
+ public:
+  static constexpr XMLSize_t kBound = 16 << 20;
+
+  bool bounded = false;
+
+  xercesc::MemoryManager* getExceptionMemoryManager() override { return &unbounded_; }
+  void* allocate(XMLSize_t size) override {
+    if (bounded && inUse_ + size > kBound) throw xercesc::OutOfMemoryException();
+    void* const block = std::malloc(kHeader + size);
+    if (block == nullptr) throw xercesc::OutOfMemoryException();
+    *static_cast<XMLSize_t*>(block) = size;
+    inUse_ += size;
+    return static_cast<char*>(block) + kHeader;
+  }
+  void deallocate(void* p) override {
+    if (p == nullptr) return;
+    char* const block = static_cast<char*>(p) - kHeader;
+    inUse_ -= *reinterpret_cast<XMLSize_t*>(block);
+    std::free(block);
+  }
+
+ private:
+  // Each block starts with its size, in room that keeps what follows aligned.
+  static constexpr XMLSize_t kHeader = alignof(std::max_align_t);
+  XMLSize_t inUse_ = 0;
+  xercesc::MemoryManagerImpl unbounded_;
+};
+
+// Memory running out in the parse of a file (here, a default attribute value of
+// 10,000,000 characters) fails that file as a problem does, and ends no host: the
+// mount goes on with the next data file. The test's memory manager, given to the
+// library's first initialisation, is the one the mount's parses use.
+TEST_F(MountTest, MemoryRunningOutFailsTheFileBeingParsed) {
+  const std::string huge = kFolder + "huge.kel";
+  const std::string problem = huge + ": out of memory while parsing";
+  Outcome projectFails;
+  projectFails.problems = {problem};
+  const struct {
+    const char* project;
+    Outcome expected;
+  } cases[] = {
+      {"huge.kelproj", Instance({problem}, {huge, kFolder + "first.kel"}, kFirstObjects)},
+      {"huge.kel", projectFails},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.project);
+    BoundedMemory memory;
+    xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale, nullptr, nullptr,
+                                          &memory);
+    memory.bounded = true;
+    const Outcome outcome = OutcomeOf(standin::Mount(kFolder + c.project, false));
+    memory.bounded = false;
+    xercesc::XMLPlatformUtils::Terminate();
+    EXPECT_EQ(outcome, c.expected);
   }
 }
 
