@@ -123,11 +123,12 @@ inline bool StartsWith(const std::string& text, const std::string& prefix) {
 class InputProbe : public xercesc::DefaultHandler {
  public:
   bool Skip(const std::uint8_t* data, std::size_t size) {
+    // The limits outlive the reader that holds them.
+    xercesc::SecurityManager limits;
     std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
     reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, false);
     reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
     reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, true);
-    xercesc::SecurityManager limits;
     reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &limits);
     reader->setContentHandler(this);
     reader->setErrorHandler(this);

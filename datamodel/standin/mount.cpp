@@ -1,13 +1,18 @@
 // Reading a project file and its data files into a database.
 #include "datamodel/standin/mount.h"
 
+#include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/FileManagers/PosixFileMgr.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/TransService.hpp>
@@ -20,9 +25,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "datamodel/standin/database.h"
 
@@ -99,10 +107,25 @@ std::string LocalPath(const std::string& path) {
   return SchemeLength(path) > 0 ? "./" + path : path;
 }
 
-// text with each NUL byte written "%00".
-std::string WithNulsShown(std::string text) {
-  for (std::size_t at; (at = text.find('\0')) != std::string::npos;) text.replace(at, 1, "%00");
-  return text;
+// text with each control byte (below 0x20, and DEL) written as a URI escapes it,
+// "%1B". A problem line holds names and URIs as they are, also inside the XML
+// library's messages, and one of their bytes could otherwise end the line, clear a
+// screen or move a cursor when the line is shown.
+std::string WithControlBytesShown(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      shown += '%';
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xf];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 // Parse problems end the parse of a file.
@@ -112,54 +135,72 @@ class StopAtErrors : public xml::DefaultHandler {
   void fatalError(const xml::SAXParseException& e) override { throw e; }
 };
 
-// One URI entry of a project file: its URI as written, and the line of the element
+// One URI entry of a project file: its URI as written, and the line of the node
 // that holds it.
 struct UriEntry {
   std::string uri;
   int line = 0;
 };
 
-// Collects the URI entries of a project file.
-class ProjectReader : public StopAtErrors {
+// Child number index of node, or null.
+xml::DOMNode* Child(const xml::DOMNode* node, XMLSize_t index) {
+  const xml::DOMNodeList* const children = node == nullptr ? nullptr : node->getChildNodes();
+  return children == nullptr ? nullptr : children->item(index);
+}
+
+// Reads a project file into a document, recording the line of each element and
+// entity reference in it: the line on which its start tag, or the reference, ends.
+class ProjectParser : public xml::XercesDOMParser {
  public:
-  void setDocumentLocator(const xml::Locator* const locator) override { locator_ = locator; }
+  using xml::XercesDOMParser::XercesDOMParser;
 
-  void startElement(const XMLCh*, const XMLCh*, const XMLCh* qname,
-                    const xml::Attributes& attributes) override {
-    ++depth_;
-    if (uriDepth_ > 0 && depth_ == uriDepth_ + 1 && !childSeen_) {
-      childSeen_ = true;
-      capturing_ = true;
-      text_.clear();
-      line_ = locator_ == nullptr ? 0 : static_cast<int>(locator_->getLineNumber());
-    } else if (uriDepth_ == 0 && Utf8(qname) == "attrVal" &&
-               Attribute(attributes, "name") == "uri") {
-      uriDepth_ = depth_;
-      childSeen_ = false;
-    }
+  void startElement(const xml::XMLElementDecl& declaration, const unsigned int urlId,
+                    const XMLCh* const prefix, const xml::RefVectorOf<xml::XMLAttr>& attributes,
+                    const XMLSize_t count, const bool isEmpty, const bool isRoot) override {
+    xml::XercesDOMParser::startElement(declaration, urlId, prefix, attributes, count, isEmpty,
+                                       isRoot);
+    Record();
   }
-  void characters(const XMLCh* chars, const XMLSize_t length) override {
-    if (capturing_) text_ += Utf8(chars, length);
-  }
-  void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override {
-    if (capturing_ && depth_ == uriDepth_ + 1) {
-      capturing_ = false;
-      uris.push_back({text_, line_});
-    }
-    if (depth_ == uriDepth_) uriDepth_ = 0;
-    --depth_;
+  void startEntityReference(const xml::XMLEntityDecl& entity) override {
+    xml::XercesDOMParser::startEntityReference(entity);
+    Record();
   }
 
-  std::vector<UriEntry> uris;
+  // The URI entries of the document parsed: every element "attrVal" (any depth, in
+  // document order) whose attribute "name" is "uri". Its URI is the value of the first
+  // child node of its second child node, whitespace text counting as nodes; its line
+  // is that of the second child. The entries end at the first one that cannot be
+  // read: an attrVal without a name, fewer than two children, a second child without
+  // a child, or a first grandchild without a value (an element, say).
+  std::vector<UriEntry> Entries() {
+    std::vector<UriEntry> entries;
+    xml::DOMDocument* const document = getDocument();
+    if (document == nullptr) return entries;
+    xml::DOMNodeList* const elements = document->getElementsByTagName(u"attrVal");
+    const XMLSize_t count = elements == nullptr ? 0 : elements->getLength();
+    for (XMLSize_t i = 0; i < count; ++i) {
+      xml::DOMNode* const entry = elements->item(i);
+      xml::DOMNamedNodeMap* const attributes = entry == nullptr ? nullptr : entry->getAttributes();
+      xml::DOMNode* const name =
+          attributes == nullptr ? nullptr : attributes->getNamedItem(u"name");
+      if (name == nullptr || name->getNodeValue() == nullptr) break;
+      if (!xml::XMLString::equals(name->getNodeValue(), u"uri")) continue;
+      xml::DOMNode* const holder = Child(entry, 1);
+      xml::DOMNode* const text = Child(holder, 0);
+      if (text == nullptr || text->getNodeValue() == nullptr) break;
+      const auto line = lines_.find(holder);
+      entries.push_back({Utf8(text->getNodeValue()), line == lines_.end() ? 0 : line->second});
+    }
+    return entries;
+  }
 
  private:
-  const xml::Locator* locator_ = nullptr;
-  int line_ = 0;
-  int depth_ = 0;
-  int uriDepth_ = 0;  // depth of the open URI entry; 0: none
-  bool childSeen_ = false;
-  bool capturing_ = false;
-  std::string text_;
+  void Record() {
+    const xml::Locator* const locator = getScanner()->getLocator();
+    lines_[getCurrentNode()] = locator == nullptr ? 0 : static_cast<int>(locator->getLineNumber());
+  }
+
+  std::unordered_map<const xml::DOMNode*, int> lines_;
 };
 
 // One object as a data file writes it, before its references are resolved.
@@ -219,28 +260,27 @@ class DataFileReader : public StopAtErrors {
   int depth_ = 0;
 };
 
-// Parses the local file at path with handler; false, with the reason in problem,
-// when it cannot. The path is never read as a URL, nor cut short at a NUL byte.
-// Entities nested in entities stop the parse at the security manager's default
-// limit on expansions (50,000).
-bool Parse(const std::string& path, StopAtErrors& handler, std::string* problem) {
+// Reads the local file at path by handing it to parse; false, with the reason in
+// problem, when it cannot. The path is never read as a URL, nor cut short at a NUL
+// byte. Memory running out fails the file, whether the XML library or the handler
+// ran out.
+bool ReadFile(const std::string& path, std::string* problem,
+              const std::function<void(const xml::InputSource& source)>& parse) {
   if (path.find('\0') != std::string::npos) {
-    *problem = WithNulsShown(path) + ": a name holding a NUL byte names no file";
+    *problem = path + ": a name holding a NUL byte names no file";
     return false;
   }
-  xml::SecurityManager limits;
-  std::unique_ptr<xml::SAX2XMLReader> reader(xml::XMLReaderFactory::createXMLReader());
-  reader->setFeature(xml::XMLUni::fgSAX2CoreNameSpaces, false);
-  reader->setFeature(xml::XMLUni::fgXercesLoadExternalDTD, false);
-  reader->setProperty(xml::XMLUni::fgXercesSecurityManager, &limits);
-  reader->setContentHandler(&handler);
-  reader->setErrorHandler(&handler);
-  XMLCh* wide = xml::XMLString::transcode(path.c_str());
+  XMLCh* wide = nullptr;
   try {
+    wide = xml::XMLString::transcode(path.c_str());
     const xml::LocalFileInputSource source(wide);
     xml::XMLString::release(&wide);
-    reader->parse(source);
+    parse(source);
     return true;
+  } catch (const xml::OutOfMemoryException&) {
+    *problem = path + ": out of memory while parsing";
+  } catch (const std::bad_alloc&) {
+    *problem = path + ": out of memory while parsing";
   } catch (const xml::SAXParseException& e) {
     *problem = path + ", line " + std::to_string(e.getLineNumber()) + ": " + Utf8(e.getMessage());
   } catch (const xml::XMLException& e) {
@@ -250,6 +290,38 @@ bool Parse(const std::string& path, StopAtErrors& handler, std::string* problem)
   }
   xml::XMLString::release(&wide);
   return false;
+}
+
+// Parses the data file at path with handler. Parses stop at the first problem, read
+// no external DTD, and stop entities nested in entities at the security manager's
+// default limit on expansions (50,000). The parser is made inside ReadFile's
+// handling of failures, so that one made without memory fails the file too.
+bool Parse(const std::string& path, StopAtErrors& handler, std::string* problem) {
+  return ReadFile(path, problem, [&](const xml::InputSource& source) {
+    xml::SecurityManager limits;
+    const std::unique_ptr<xml::SAX2XMLReader> reader(xml::XMLReaderFactory::createXMLReader());
+    reader->setFeature(xml::XMLUni::fgSAX2CoreNameSpaces, false);
+    reader->setFeature(xml::XMLUni::fgXercesLoadExternalDTD, false);
+    reader->setProperty(xml::XMLUni::fgXercesSecurityManager, &limits);
+    reader->setContentHandler(&handler);
+    reader->setErrorHandler(&handler);
+    reader->parse(source);
+  });
+}
+
+// Parses the project file at path into a document, as Parse does otherwise, and
+// gives its URI entries.
+bool ParseProject(const std::string& path, std::vector<UriEntry>* entries, std::string* problem) {
+  return ReadFile(path, problem, [&](const xml::InputSource& source) {
+    xml::SecurityManager limits;
+    StopAtErrors handler;
+    ProjectParser parser;
+    parser.setLoadExternalDTD(false);
+    parser.setSecurityManager(&limits);
+    parser.setErrorHandler(&handler);
+    parser.parse(source);
+    *entries = parser.Entries();
+  });
 }
 
 std::string Folder(const std::string& path) {
@@ -327,17 +399,21 @@ class NoNetwork {
 
 // For its lifetime, the XML library's file manager opens for reading only regular
 // files, so that no open blocks: a FIFO, a device or a folder fails to open as a
-// missing file does, whoever names it (a document, an external entity). It stands
-// in front of the library's own manager and hands it every other call. Create it
-// after the library is initialised and end it before the library terminates, which
-// deletes the library's manager.
+// missing file does, whoever names it (a document, an external entity), and no
+// terminal becomes the controlling terminal. It stands in front of the library's own
+// manager and hands it every other call. Create it after the library is initialised
+// and end it before the library terminates, which deletes the library's manager.
 //
 // The handles it gives are FILE* streams, as the library's Posix file manager
 // (xercesc/util/FileManagers/PosixFileMgr.hpp) makes and then reads, resets and
-// closes them.
+// closes them. In front of a manager of another kind, whose handles may be anything,
+// it hands every open to that manager as it is, and opens only what that manager
+// opens.
 class RegularFilesOnly final : public xml::XMLFileMgr {
  public:
-  RegularFilesOnly() : saved_(xml::XMLPlatformUtils::fgFileMgr) {
+  RegularFilesOnly()
+      : saved_(xml::XMLPlatformUtils::fgFileMgr),
+        handlesAreStreams_(dynamic_cast<xml::PosixFileMgr*>(saved_) != nullptr) {
     xml::XMLPlatformUtils::fgFileMgr = this;
   }
   ~RegularFilesOnly() override { xml::XMLPlatformUtils::fgFileMgr = saved_; }
@@ -346,7 +422,7 @@ class RegularFilesOnly final : public xml::XMLFileMgr {
 
   xml::FileHandle fileOpen(const XMLCh* path, bool toWrite,
                            xml::MemoryManager* const manager) override {
-    if (toWrite) return saved_->fileOpen(path, toWrite, manager);
+    if (toWrite || !handlesAreStreams_) return saved_->fileOpen(path, toWrite, manager);
     char* narrow = xml::XMLString::transcode(path, manager);
     const xml::FileHandle file = fileOpen(narrow, toWrite, manager);
     xml::XMLString::release(&narrow, manager);
@@ -357,9 +433,10 @@ class RegularFilesOnly final : public xml::XMLFileMgr {
   // through, read as usual from then on.
   xml::FileHandle fileOpen(const char* path, bool toWrite,
                            xml::MemoryManager* const manager) override {
-    if (toWrite) return saved_->fileOpen(path, toWrite, manager);
+    if (toWrite || !handlesAreStreams_) return saved_->fileOpen(path, toWrite, manager);
     if (path == nullptr) return nullptr;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // O_NOCTTY: a terminal opened here never becomes the process's controlling one.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat status;
     const int flags = fcntl(fd, F_GETFL);
@@ -407,6 +484,7 @@ class RegularFilesOnly final : public xml::XMLFileMgr {
 
  private:
   xml::XMLFileMgr* const saved_;
+  const bool handlesAreStreams_;  // saved_ is the library's Posix file manager
 };
 
 }  // namespace
@@ -417,10 +495,17 @@ MountResult Mount(const std::string& projectPath, bool migrate) {
   RegularFilesOnly regularFilesOnly;
   NoNetwork noNetwork;
 
-  ProjectReader project;
+  // Every problem fails the mount. Its line shows the control bytes of the names and
+  // URIs in it; the line's own text has none.
+  auto fail = [&](const std::string& problem) {
+    result.problems.push_back(WithControlBytesShown(problem));
+    result.mounted = false;
+  };
+
+  std::vector<UriEntry> entries;
   std::string problem;
-  if (!Parse(projectPath, project, &problem)) {
-    result.problems.push_back(problem);
+  if (!ParseProject(projectPath, &entries, &problem)) {
+    fail(problem);
     return result;
   }
 
@@ -438,19 +523,16 @@ MountResult Mount(const std::string& projectPath, bool migrate) {
   auto place = [&](const Written& w) {
     return files[w.file] + ", line " + std::to_string(w.object.line);
   };
-  for (const UriEntry& entry : project.uris) {
+  for (const UriEntry& entry : entries) {
     const DataFile located = Locate(entry.uri, Folder(projectPath));
     files.push_back(located.path);
     if (!located.refusal.empty()) {
-      result.problems.push_back(projectPath + ", line " + std::to_string(entry.line) + ": " +
-                                located.refusal);
-      result.mounted = false;
+      fail(projectPath + ", line " + std::to_string(entry.line) + ": " + located.refusal);
       continue;
     }
     DataFileReader file;
     if (!Parse(located.path, file, &problem)) {
-      result.problems.push_back(problem);
-      result.mounted = false;
+      fail(problem);
       continue;
     }
     for (Written& w : file.objects) {
@@ -460,9 +542,8 @@ MountResult Mount(const std::string& projectPath, bool migrate) {
       if (taken.second) {
         written.push_back(w);
       } else {
-        result.problems.push_back(place(w) + ": duplicate id " + id + ", first at " +
-                                  place(written[taken.first->second]));
-        result.mounted = false;
+        fail(place(w) + ": duplicate id " + id + ", first at " +
+             place(written[taken.first->second]));
       }
     }
   }

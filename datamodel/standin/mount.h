@@ -1,23 +1,38 @@
 // Mounting a database from files.
 //
-// A project file is XML; each of its URI entries (an element "attrVal" whose
-// attribute "name" is "uri", holding the URI as the text of its first child element)
-// names one data file. A URI without a scheme is a path, percent-decoded, relative to
-// the project file's folder unless it starts with '/'. A file: URI ("file:///path",
+// A project file is XML; each of its URI entries names one data file, in document
+// order. A URI entry is an element "attrVal", at any depth (inside another entry
+// too), whose attribute "name" is "uri"; its URI is the value of the first child node
+// of its second child node, the whitespace text between tags counting as a node:
+//
+//   <attrVal name="uri">
+//     <string>a%20b.kel</string>
+//   </attrVal>
+//
+// The entries end at the first one that cannot be read: an "attrVal" without a
+// "name", an entry with fewer than two child nodes, a second child without a child,
+// or a first grandchild without a value (an element). These are the entries that the
+// project-file check lists as used URIs. A problem with an entry names the line of
+// its second child.
+//
+// A URI without a scheme is a path, percent-decoded, relative to the project file's
+// folder unless it starts with '/'. A file: URI ("file:///path",
 // "file://localhost/path" or "file:/path") names a file on this host by its absolute
 // path, percent-decoded. Any other URI with a scheme (a letter, then letters, digits,
 // '+', '-' and '.', then ':'), and a file: URI that names another host or no absolute
 // path, names no file that is read: it is a problem, and the data source lists it as
 // an unreadable file under the path it would be without the scheme. So does a URI
-// that decodes to a name holding a NUL byte, listed as it decodes; problem lines
-// show the byte as "%00". A project path holding one mounts nothing.
+// that decodes to a name holding a NUL byte, listed as it decodes. A project path
+// holding one mounts nothing.
 // Every name is read as a local file and never as a URL, the project path too; a
 // listed relative path whose first segment holds a colon starts with "./", so that
 // it stays a path. Only regular files are opened, without waiting: a FIFO, a device
 // or a folder, named by the project path, a URI entry or an external entity, fails
 // to open as a missing file does. Nothing is fetched over the network: an external
 // entity named by a URL other than a file: URL fails to open. Entities nested in
-// entities stop the parse of a file after 50,000 expansions.
+// entities stop the parse of a file after 50,000 expansions. Memory running out
+// while a file is parsed fails that file ("<path>: out of memory while parsing"),
+// and the mount goes on.
 //
 // A data file is XML: a root element "kel" holding one element per object, "type",
 // "value" or "metadata", with the attributes "id", "name", "uri"; "type" (the id of
@@ -52,7 +67,9 @@ struct MountResult {
   // problem.
   bool mounted = false;
   // One line for each file that could not be read, and why, and for each object
-  // left out.
+  // left out. A line shows each control byte (below 0x20, and DEL) of the names, URIs
+  // and messages in it as "%XX", NUL as "%00", ESC as "%1B": a name may hold any
+  // byte, and none may end the line or drive the terminal that shows it.
   std::vector<std::string> problems;
 };
 

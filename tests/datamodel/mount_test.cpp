@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <xercesc/internal/MemoryManagerImpl.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLFileMgr.hpp>
+#include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -14,6 +21,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +35,10 @@
 #include <utility>
 #include <vector>
 
+#include "checks/xml/projecturis.h"
+#include "checks/xml/xmlplatformguard.h"
 #include "datamodel/standin/testing.h"
+#include "log/standin/testing.h"
 #include "temporaryfolder.h"
 
 namespace {
@@ -119,11 +131,12 @@ bool Deserialized(const std::string& bytes, Outcome* outcome) {
   return Take(in, &outcome->problems) && Take(in, &outcome->files) && Take(in, &outcome->objects);
 }
 
-// A project file naming each of uris, one entry a line from line 3 on.
+// A project file naming each of uris, one entry a line from line 3 on. The blank in
+// front of the element holding the URI makes that element the entry's second child.
 std::string ProjectNaming(const std::vector<std::string>& uris) {
   std::string text = "<?xml version=\"1.0\"?>\n<project>\n";
   for (const std::string& uri : uris) {
-    text += "  <attrVal name=\"uri\"><string>" + uri + "</string></attrVal>\n";
+    text += "  <attrVal name=\"uri\"> <string>" + uri + "</string></attrVal>\n";
   }
   return text + "</project>\n";
 }
@@ -397,6 +410,113 @@ void ExpectFromEitherFolder(const testsupport::TemporaryFolder& folder,
 // The objects of first.kel.
 const std::vector<std::string> kFirstObjects = {"Pump", "P-1"};
 
+// An entry nested in another is read too, after the one that holds it; a problem
+// about an entry names the line of the element holding its URI.
+TEST_F(MountTest, AnEntryNestedInAnotherIsRead) {
+  // The problem of missing.kel, as a project naming it one entry after another has it.
+  const standin::MountResult flat = standin::Mount(kFolder + "project.kelproj", false);
+  ASSERT_FALSE(flat.problems.empty());
+  ASSERT_EQ(flat.problems[0].rfind(kFolder + "missing.kel, ", 0), 0u) << flat.problems[0];
+
+  EXPECT_EQ(OutcomeOf(standin::Mount(kFolder + "nested.kelproj", false)),
+            Instance({flat.problems[0],
+                      kFolder + "nested.kelproj, line 10: the URI 'ftp://host/x.kel' has the "
+                                "scheme 'ftp'; a data file is named by a path or a file: URI"},
+                     {kFolder + "first.kel", kFolder + "missing.kel", kFolder + "ftp://host/x.kel"},
+                     kFirstObjects));
+}
+
+// The mount reads the entries that the project-file check lists (ListProjectURIs),
+// and no others: the value of the first child node of each entry's second child
+// node, entries at any depth in document order, up to the first entry that cannot
+// be read.
+TEST_F(MountTest, ReadsTheEntriesTheProjectListingLists) {
+  const struct {
+    const char* shape;
+    const char* content;  // of the element project
+    std::vector<std::string> names;
+    const char* dtd = "";  // the internal DTD subset
+  } cases[] = {
+      {"indented",
+       R"(
+  <attrVal name="uri">
+    <string>a%20b.kel</string>
+  </attrVal>
+  <attrVal name="uri">
+    <string>c.kel</string>
+  </attrVal>
+)",
+       {"a b.kel", "c.kel"}},
+      {"at any depth, in document order",
+       R"(<group><attrVal name="uri"> <string>a.kel</string></attrVal></group>)"
+       R"(<attrVal name="title"> <x/><attrVal name="uri"> <s>b.kel</s></attrVal></attrVal>)"
+       R"(<attrVal name="uri"> <s>c.kel</s> <attrVal name="uri"> <s>d.kel</s></attrVal></attrVal>)"
+       R"(<attrVal name="uri"> <s>e.kel</s></attrVal>)",
+       {"a.kel", "b.kel", "c.kel", "d.kel", "e.kel"}},
+      {"names other than uri are skipped",
+       R"(<attrVal name="URI"> <s>a.kel</s></attrVal><attrVal name="uri "> <s>b.kel</s></attrVal>)"
+       R"(<attrVal name="uri"> <s>c.kel</s></attrVal>)",
+       {"c.kel"}},
+      {"the second child node, of any kind",
+       R"(<attrVal name="uri"><!-- --><s>a.kel</s></attrVal>)"
+       R"(<attrVal name="uri">text<s>b.kel</s><s>c.kel</s></attrVal>)",
+       {"a.kel", "b.kel"}},
+      {"the first child node of it",
+       R"(<attrVal name="uri"> <s>a<!-- -->b.kel</s></attrVal>)"
+       R"(<attrVal name="uri"> <s>c&amp;d.kel<![CDATA[e]]></s></attrVal>)",
+       {"a", "c&d.kel"}},
+      {"no second child ends the listing",
+       R"(<attrVal name="uri"> <s>a.kel</s></attrVal><attrVal name="uri"><s>b.kel</s></attrVal>)"
+       R"(<attrVal name="uri"> <s>c.kel</s></attrVal>)",
+       {"a.kel"}},
+      {"a second child without a child ends it",
+       R"(<attrVal name="uri"> <s>a.kel</s></attrVal><attrVal name="uri"> <s/></attrVal>)"
+       R"(<attrVal name="uri"> <s>c.kel</s></attrVal>)",
+       {"a.kel"}},
+      {"a first grandchild without a value ends it",
+       R"(<attrVal name="uri"> <s>a.kel</s></attrVal>)"
+       R"(<attrVal name="uri"> <s><b>b.kel</b></s></attrVal>)"
+       R"(<attrVal name="uri"> <s>c.kel</s></attrVal>)",
+       {"a.kel"}},
+      {"an attrVal without a name ends it",
+       R"(<attrVal name="uri"> <s>a.kel</s></attrVal><attrVal> <s>b.kel</s></attrVal>)"
+       R"(<attrVal name="uri"> <s>c.kel</s></attrVal>)",
+       {"a.kel"}},
+      {"entities",
+       R"(<attrVal> <s>a.kel</s></attrVal><g>&n;</g><attrVal name="uri"> &e;</attrVal>)"
+       R"(<attrVal name="uri"> <s>&e;</s></attrVal><attrVal name="uri"> <s>f.kel</s></attrVal>)",
+       {"a.kel", "n.kel", "e.kel"},
+       R"(<!ENTITY e "e.kel"><!ENTITY n "<attrVal name='uri'> <s>n.kel</s></attrVal>">)"
+       R"(<!ATTLIST attrVal name CDATA "uri">)"},
+  };
+  const testsupport::TemporaryFolder folder;
+  const std::string project = folder.Path() + "project.kelproj";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    folder.Write(
+        "project.kelproj",
+        std::string("<?xml version=\"1.0\"?>\n") +
+            (*c.dtd ? std::string("<!DOCTYPE project [") + c.dtd + "]>\n" : std::string()) +
+            "<project>" + c.content + "</project>\n");
+    std::vector<std::string> files;
+    for (const std::string& name : c.names) files.push_back(folder.Path() + name);
+    const standin::MountResult mount = standin::Mount(project, false);
+    ASSERT_TRUE(mount.instance) << mount.problems[0];
+    EXPECT_EQ(OutcomeOf(mount).files, files);
+
+    std::vector<std::string> listed;
+    {
+      Log::testing::Capture log;
+      const XMLPlatformGuard guard;
+      CVector<std::string> uris;
+      ListProjectURIs(guard, project.c_str(), &uris);
+      for (std::size_t i = 0; i < uris.Size(); ++i) listed.push_back(uris[i]);
+      EXPECT_EQ(log.Text(), "");
+    }
+    EXPECT_EQ(listed, c.names);
+  }
+}
+
 // A URI with a scheme other than file names nothing the mount reads: it is a
 // problem, the file counts as unreadable, and nothing is fetched.
 TEST_F(MountTest, AURIWithASchemeOtherThanFileIsRefusedAndNothingIsFetched) {
@@ -409,6 +529,9 @@ TEST_F(MountTest, AURIWithASchemeOtherThanFileIsRefusedAndNothingIsFetched) {
       {"HTTPS://" + listener.Authority() + "/x.kel", "HTTPS"},
       {"ftp://" + listener.Authority() + "/x.kel", "ftp"},
       {"a1+b-c.d:x.kel", "a1+b-c.d"},
+      // Schemes that file starts, or that start with file, are schemes of their own.
+      {"fil:x.kel", "fil"},
+      {"files:x.kel", "files"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri);
@@ -450,6 +573,8 @@ TEST_F(MountTest, AFileURINamesALocalFileByItsAbsolutePath) {
     const char* why;
   } refused[] = {
       {"file://elsewhere" + file, "names the host 'elsewhere'; only local files are read"},
+      {"file://local" + file, "names the host 'local'; only local files are read"},
+      {"file://localhosts" + file, "names the host 'localhosts'; only local files are read"},
       {"file:first.kel", "has no absolute path"},
       {"file://", "has no absolute path"},
   };
@@ -548,6 +673,84 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+// No problem line carries a control byte (below 0x20, or DEL) that a name brought
+// in, whether the name comes from a URI's escapes or from the project path, and
+// also where the XML library's message quotes the name: each is written %XX, as NUL
+// is. A byte that ends a line, clears a screen or moves a cursor would otherwise
+// reach the reader of the report as it is. The data source lists names as they
+// decode.
+TEST_F(MountTest, ProblemLinesShowControlBytesAsEscapes) {
+  const struct {
+    char byte;
+    const char* shown;
+  } bytes[] = {{'\x1b', "%1B"}, {'\n', "%0A"}, {'\t', "%09"}, {'\x7f', "%7F"}, {'\0', "%00"}};
+  const testsupport::TemporaryFolder folder;
+  // Each mounts a database whose names hold raw, the name part written encoded in
+  // a URI.
+  const struct {
+    const char* role;
+    std::function<Outcome(const std::string& raw, const std::string& encoded)> mount;
+  } roles[] = {
+      {"a URI naming a missing file",
+       [&](const std::string&, const std::string& encoded) {
+         folder.Write("project.kelproj", ProjectNaming({encoded + ".kel"}));
+         return OutcomeOf(standin::Mount(folder.Path() + "project.kelproj", false));
+       }},
+      {"the project path, in its folder",
+       [&](const std::string& raw, const std::string&) {
+         const std::string project = raw + "/project.kelproj";
+         // A name holding a NUL byte names no file; the mount opens nothing.
+         if (raw.find('\0') == std::string::npos) {
+           folder.Write(project, ProjectNaming({"missing.kel", "ftp://host/x.kel"}));
+         }
+         return OutcomeOf(standin::Mount(folder.Path() + project, false));
+       }},
+      {"the project path, in its name",
+       [&](const std::string& raw, const std::string&) {
+         return OutcomeOf(standin::Mount(folder.Path() + raw + ".kelproj", false));
+       }},
+      {"a URI refused for its scheme, quoted as written",
+       [&](const std::string& raw, const std::string&) {
+         // XML 1.1 writes each control byte but NUL as a character reference.
+         std::string written;
+         for (const char c : raw) {
+           char reference[8];
+           std::snprintf(reference, sizeof reference, "&#x%02X;", static_cast<unsigned char>(c));
+           written += c >= 0x20 && c != 0x7f ? std::string(1, c) : std::string(reference);
+         }
+         folder.Write("project.kelproj",
+                      "<?xml version=\"1.1\"?>\n<project>\n  <attrVal name=\"uri\"> "
+                      "<string>ftp://host/" +
+                          written + "</string></attrVal>\n</project>\n");
+         return OutcomeOf(standin::Mount(folder.Path() + "project.kelproj", false));
+       }},
+  };
+  const std::string plain = "mark-mark";
+  for (const auto& role : roles) {
+    SCOPED_TRACE(role.role);
+    const Outcome unmarked = role.mount(plain, plain);
+    ASSERT_FALSE(unmarked.problems.empty());
+    for (const auto& b : bytes) {
+      SCOPED_TRACE(b.shown);
+      const std::string raw = "mark" + std::string(1, b.byte) + "mark";
+      const std::string shown = "mark" + std::string(b.shown) + "mark";
+      const Outcome marked = role.mount(raw, shown);
+      for (const std::string& problem : marked.problems) {
+        for (const unsigned char c : problem) {
+          EXPECT_TRUE(c >= 0x20 && c != 0x7f) << "the byte " << int{c} << " in [" << problem << "]";
+        }
+      }
+      // A name holding NUL names no file, and XML cannot write the byte: what is said
+      // instead is another test's.
+      if (b.byte == '\0') continue;
+      Outcome expected = unmarked;
+      for (std::string& problem : expected.problems) problem = Replaced(problem, plain, shown);
+      for (std::string& file : expected.files) file = Replaced(file, plain, raw);
+      EXPECT_EQ(marked, expected);
+    }
+  }
+}
+
 // A path that is no regular file (a FIFO, a folder, a device) fails as a missing
 // file fails, and nothing blocks on it, whatever names it: the mount itself (the
 // project file), the project file (a data file), or a data file or the project file
@@ -600,6 +803,113 @@ TEST_F(MountTest, APathThatIsNoRegularFileFailsAsAMissingFileDoes) {
       EXPECT_EQ(mount.outcome, expected);
     }
   }
+}
+
+// No open makes a terminal the mount's controlling terminal: a session leader
+// without one gets the first terminal it opens, unless the open says otherwise.
+// The mount runs in a child that leads a session of its own and then tells whether
+// it has a controlling terminal.
+TEST_F(MountTest, NoOpenTakesATerminal) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string terminal = ptsname(master);
+  const testsupport::TemporaryFolder folder;
+  folder.Write("project.kelproj", ProjectNaming({terminal}));
+  for (const std::string& project : {terminal, folder.Path() + "project.kelproj"}) {
+    SCOPED_TRACE(project);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setsid() < 0) _exit(2);
+      standin::Mount(project, false);
+      _exit(open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC) >= 0 ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the terminal became the child's";
+  }
+  close(master);
+}
+
+// Opens the library's file manager hands out, passing every call to the manager it
+// stands for, and records the name of each file opened for reading. It is no
+// PosixFileMgr, so its handles are its own business.
+class RecordingFileMgr final : public xercesc::XMLFileMgr {
+ public:
+  explicit RecordingFileMgr(xercesc::XMLFileMgr* wrapped) : wrapped_(wrapped) {}
+
+  std::vector<std::string> opened;
+
+  xercesc::FileHandle fileOpen(const XMLCh* path, bool toWrite,
+                               xercesc::MemoryManager* const manager) override {
+    char* narrow = xercesc::XMLString::transcode(path, manager);
+    if (!toWrite) opened.push_back(narrow);
+    xercesc::XMLString::release(&narrow, manager);
+    return wrapped_->fileOpen(path, toWrite, manager);
+  }
+  xercesc::FileHandle fileOpen(const char* path, bool toWrite,
+                               xercesc::MemoryManager* const manager) override {
+    if (!toWrite) opened.push_back(path);
+    return wrapped_->fileOpen(path, toWrite, manager);
+  }
+  xercesc::FileHandle openStdIn(xercesc::MemoryManager* const manager) override {
+    return wrapped_->openStdIn(manager);
+  }
+  void fileClose(xercesc::FileHandle file, xercesc::MemoryManager* const manager) override {
+    wrapped_->fileClose(file, manager);
+  }
+  void fileReset(xercesc::FileHandle file, xercesc::MemoryManager* const manager) override {
+    wrapped_->fileReset(file, manager);
+  }
+  XMLFilePos curPos(xercesc::FileHandle file, xercesc::MemoryManager* const manager) override {
+    return wrapped_->curPos(file, manager);
+  }
+  XMLFilePos fileSize(xercesc::FileHandle file, xercesc::MemoryManager* const manager) override {
+    return wrapped_->fileSize(file, manager);
+  }
+  XMLSize_t fileRead(xercesc::FileHandle file, XMLSize_t byteCount, XMLByte* buffer,
+                     xercesc::MemoryManager* const manager) override {
+    return wrapped_->fileRead(file, byteCount, buffer, manager);
+  }
+  void fileWrite(xercesc::FileHandle file, XMLSize_t byteCount, const XMLByte* buffer,
+                 xercesc::MemoryManager* const manager) override {
+    wrapped_->fileWrite(file, byteCount, buffer, manager);
+  }
+  XMLCh* getFullPath(const XMLCh* const path, xercesc::MemoryManager* const manager) override {
+    return wrapped_->getFullPath(path, manager);
+  }
+  XMLCh* getCurrentDirectory(xercesc::MemoryManager* const manager) override {
+    return wrapped_->getCurrentDirectory(manager);
+  }
+  bool isRelative(const XMLCh* const path, xercesc::MemoryManager* const manager) override {
+    return wrapped_->isRelative(path, manager);
+  }
+
+ private:
+  xercesc::XMLFileMgr* const wrapped_;
+};
+
+// When the library's file manager is of another kind than its own Posix one, the
+// mount hands every open to it, as it is, rather than open files itself.
+TEST_F(MountTest, AFileManagerOfAnotherKindOpensEveryFile) {
+  const std::string project = kFolder + "project.kelproj";
+  const Outcome expected = OutcomeOf(standin::Mount(project, false));
+
+  xercesc::XMLPlatformUtils::Initialize();
+  xercesc::XMLFileMgr* const library = xercesc::XMLPlatformUtils::fgFileMgr;
+  RecordingFileMgr recording(library);
+  xercesc::XMLPlatformUtils::fgFileMgr = &recording;
+  const Outcome outcome = OutcomeOf(standin::Mount(project, false));
+  xercesc::XMLPlatformUtils::fgFileMgr = library;
+  xercesc::XMLPlatformUtils::Terminate();
+
+  EXPECT_EQ(outcome, expected);
+  std::vector<std::string> files = {project};
+  files.insert(files.end(), expected.files.begin(), expected.files.end());
+  EXPECT_EQ(recording.opened, files);
 }
 
 // An external entity named by a URL is not fetched: the document that names it
@@ -655,6 +965,68 @@ TEST_F(MountTest, NestedEntitiesStopAtTheExpansionLimit) {
     const std::string& problem = mount.outcome.problems[0];
     EXPECT_EQ(problem.rfind(laughs + ", line ", 0), 0u) << problem;
     EXPECT_NE(problem.find("more than '50000' entity expansions"), std::string::npos) << problem;
+  }
+}
+
+// The XML library's memory, handed out by the test: while bounded, an allocation
+// that would take more than kBound bytes in use at once throws the library's
+// OutOfMemoryException, as the library's own manager does when the system has no
+// more memory to give.
+class BoundedMemory final : public xercesc::MemoryManager {
+ public:
+  static constexpr XMLSize_t kBound = 16 << 20;
+
+  bool bounded = false;
+
+  xercesc::MemoryManager* getExceptionMemoryManager() override { return &unbounded_; }
+  void* allocate(XMLSize_t size) override {
+    if (bounded && inUse_ + size > kBound) throw xercesc::OutOfMemoryException();
+    void* const block = std::malloc(kHeader + size);
+    if (block == nullptr) throw xercesc::OutOfMemoryException();
+    *static_cast<XMLSize_t*>(block) = size;
+    inUse_ += size;
+    return static_cast<char*>(block) + kHeader;
+  }
+  void deallocate(void* p) override {
+    if (p == nullptr) return;
+    char* const block = static_cast<char*>(p) - kHeader;
+    inUse_ -= *reinterpret_cast<XMLSize_t*>(block);
+    std::free(block);
+  }
+
+ private:
+  // Each block starts with its size, in room that keeps what follows aligned.
+  static constexpr XMLSize_t kHeader = alignof(std::max_align_t);
+  XMLSize_t inUse_ = 0;
+  xercesc::MemoryManagerImpl unbounded_;
+};
+
+// Memory running out in the parse of a file (here, a default attribute value of
+// 10,000,000 characters) fails that file as a problem does, and ends no host: the
+// mount goes on with the next data file. The test's memory manager, given to the
+// library's first initialisation, is the one the mount's parses use.
+TEST_F(MountTest, MemoryRunningOutFailsTheFileBeingParsed) {
+  const std::string huge = kFolder + "huge.kel";
+  const std::string problem = huge + ": out of memory while parsing";
+  Outcome projectFails;
+  projectFails.problems = {problem};
+  const struct {
+    const char* project;
+    Outcome expected;
+  } cases[] = {
+      {"huge.kelproj", Instance({problem}, {huge, kFolder + "first.kel"}, kFirstObjects)},
+      {"huge.kel", projectFails},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.project);
+    BoundedMemory memory;
+    xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale, nullptr, nullptr,
+                                          &memory);
+    memory.bounded = true;
+    const Outcome outcome = OutcomeOf(standin::Mount(kFolder + c.project, false));
+    memory.bounded = false;
+    xercesc::XMLPlatformUtils::Terminate();
+    EXPECT_EQ(outcome, c.expected);
   }
 }
 
