@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <new>
 #include <string>
 
 #include <xercesc/framework/XMLValidator.hpp>
@@ -59,12 +58,12 @@ xercesc::MemoryManager* BoundedMemory::getExceptionMemoryManager() {
 }
 
 void* BoundedMemory::allocate(XMLSize_t size) {
-  if (size > limit_ - inUse_) {
+  if (size > limit_ - inUse_ || size > kUnbounded - kHeader) {
     refused_ = true;
     throw xercesc::OutOfMemoryException();
   }
-  void* const block = ::operator new(size + kHeader, std::nothrow);
-  if (block == nullptr) throw xercesc::OutOfMemoryException();
+  // The library's own manager, the host's if it gave one, throws when it has none.
+  void* const block = XMLPlatformUtils::fgMemoryManager->allocate(size + kHeader);
   *static_cast<std::size_t*>(block) = size;
   inUse_ += size;
   return static_cast<char*>(block) + kHeader;
@@ -74,7 +73,7 @@ void BoundedMemory::deallocate(void* block) {
   if (block == nullptr) return;
   char* const start = static_cast<char*>(block) - kHeader;
   inUse_ -= *reinterpret_cast<std::size_t*>(start);
-  ::operator delete(start);
+  XMLPlatformUtils::fgMemoryManager->deallocate(start);
 }
 
 xercesc::InputSource* LocalResourcesOnly::resolveEntity(xercesc::XMLResourceIdentifier* resource) {

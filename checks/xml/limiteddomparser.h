@@ -45,7 +45,8 @@ constexpr std::size_t kAllowancePerByte = 128;
 
 namespace internal {
 
-// The memory of one parser: the library's allocations, counted, and refused beyond a
+// The memory of one parser: the library's allocations, taken from the library's
+// memory manager (XMLPlatformUtils::fgMemoryManager), counted, and refused beyond a
 // limit with the library's OutOfMemoryException.
 class BoundedMemory final : public xercesc::MemoryManager {
  public:

@@ -260,25 +260,81 @@ class DataFileReader : public StopAtErrors {
   int depth_ = 0;
 };
 
-// Reads the local file at path by handing it to parse; false, with the reason in
-// problem, when it cannot. The path is never read as a URL, nor cut short at a NUL
-// byte. Memory running out fails the file, whether the XML library or the handler
-// ran out.
-bool ReadFile(const std::string& path, std::string* problem,
-              const std::function<void(const xml::InputSource& source)>& parse) {
+// The memory of one parse: the XML library's allocations, taken from its memory
+// manager, counted, and refused with its OutOfMemoryException past a limit in
+// proportion to the file: 16 MiB, and 128 bytes for each byte of the file. A DOM of
+// a data file takes about 12 bytes a byte; a value made of entities nested in
+// entities, without such a limit, as much as the machine has.
+class BoundedMemory final : public xml::MemoryManager {
+ public:
+  explicit BoundedMemory(const std::string& path) {
+    struct stat status;
+    const std::size_t size =
+        stat(path.c_str(), &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
+    limit_ = size > (kUnbounded - kBase) / kPerByte ? kUnbounded : kBase + kPerByte * size;
+  }
+
+  std::size_t Limit() const { return limit_; }
+  // Whether an allocation was refused for the limit.
+  bool Refused() const { return refused_; }
+
+  xml::MemoryManager* getExceptionMemoryManager() override {
+    return xml::XMLPlatformUtils::fgMemoryManager;
+  }
+  void* allocate(XMLSize_t size) override {
+    if (size > limit_ - inUse_ || size > kUnbounded - kHeader) {
+      refused_ = true;
+      throw xml::OutOfMemoryException();
+    }
+    void* const block = xml::XMLPlatformUtils::fgMemoryManager->allocate(kHeader + size);
+    *static_cast<std::size_t*>(block) = size;
+    inUse_ += size;
+    return static_cast<char*>(block) + kHeader;
+  }
+  void deallocate(void* p) override {
+    if (p == nullptr) return;
+    char* const block = static_cast<char*>(p) - kHeader;
+    inUse_ -= *reinterpret_cast<std::size_t*>(block);
+    xml::XMLPlatformUtils::fgMemoryManager->deallocate(block);
+  }
+
+ private:
+  static constexpr std::size_t kUnbounded = ~std::size_t{0};
+  static constexpr std::size_t kBase = std::size_t{16} << 20;
+  static constexpr std::size_t kPerByte = 128;
+  // Each block starts with its size, in room that keeps what follows aligned.
+  static constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+  std::size_t limit_ = kUnbounded;
+  std::size_t inUse_ = 0;
+  bool refused_ = false;
+};
+
+// Reads the local file at path by handing it to parse, with the memory its parser
+// must use; false, with the reason in problem, when it cannot. The path is never read
+// as a URL, nor cut short at a NUL byte. Memory running out fails the file, whether
+// the XML library or the handler ran out, or the parse took more than its share.
+bool ReadFile(
+    const std::string& path, std::string* problem,
+    const std::function<void(const xml::InputSource& source, xml::MemoryManager* memory)>& parse) {
   if (path.find('\0') != std::string::npos) {
     *problem = path + ": a name holding a NUL byte names no file";
     return false;
   }
   XMLCh* wide = nullptr;
+  std::unique_ptr<BoundedMemory> memory;
   try {
+    memory = std::make_unique<BoundedMemory>(path);
     wide = xml::XMLString::transcode(path.c_str());
     const xml::LocalFileInputSource source(wide);
     xml::XMLString::release(&wide);
-    parse(source);
+    parse(source, memory.get());
     return true;
   } catch (const xml::OutOfMemoryException&) {
     *problem = path + ": out of memory while parsing";
+    if (memory != nullptr && memory->Refused()) {
+      *problem += " (a parse of this file may take " + std::to_string(memory->Limit()) + " bytes)";
+    }
   } catch (const std::bad_alloc&) {
     *problem = path + ": out of memory while parsing";
   } catch (const xml::SAXParseException& e) {
@@ -297,9 +353,10 @@ bool ReadFile(const std::string& path, std::string* problem,
 // default limit on expansions (50,000). The parser is made inside ReadFile's
 // handling of failures, so that one made without memory fails the file too.
 bool Parse(const std::string& path, StopAtErrors& handler, std::string* problem) {
-  return ReadFile(path, problem, [&](const xml::InputSource& source) {
+  return ReadFile(path, problem, [&](const xml::InputSource& source, xml::MemoryManager* memory) {
     xml::SecurityManager limits;
-    const std::unique_ptr<xml::SAX2XMLReader> reader(xml::XMLReaderFactory::createXMLReader());
+    const std::unique_ptr<xml::SAX2XMLReader> reader(
+        xml::XMLReaderFactory::createXMLReader(memory));
     reader->setFeature(xml::XMLUni::fgSAX2CoreNameSpaces, false);
     reader->setFeature(xml::XMLUni::fgXercesLoadExternalDTD, false);
     reader->setProperty(xml::XMLUni::fgXercesSecurityManager, &limits);
@@ -312,10 +369,10 @@ bool Parse(const std::string& path, StopAtErrors& handler, std::string* problem)
 // Parses the project file at path into a document, as Parse does otherwise, and
 // gives its URI entries.
 bool ParseProject(const std::string& path, std::vector<UriEntry>* entries, std::string* problem) {
-  return ReadFile(path, problem, [&](const xml::InputSource& source) {
+  return ReadFile(path, problem, [&](const xml::InputSource& source, xml::MemoryManager* memory) {
     xml::SecurityManager limits;
     StopAtErrors handler;
-    ProjectParser parser;
+    ProjectParser parser(nullptr, memory);
     parser.setLoadExternalDTD(false);
     parser.setSecurityManager(&limits);
     parser.setErrorHandler(&handler);

@@ -974,7 +974,7 @@ TEST_F(MountTest, NestedEntitiesStopAtTheExpansionLimit) {
 // more memory to give.
 class BoundedMemory final : public xercesc::MemoryManager {
  public:
-  static constexpr XMLSize_t kBound = 16 << 20;
+  static constexpr XMLSize_t kBound = 8 << 20;
 
   bool bounded = false;
 
@@ -1004,7 +1004,8 @@ class BoundedMemory final : public xercesc::MemoryManager {
 // Memory running out in the parse of a file (here, a default attribute value of
 // 10,000,000 characters) fails that file as a problem does, and ends no host: the
 // mount goes on with the next data file. The test's memory manager, given to the
-// library's first initialisation, is the one the mount's parses use.
+// library's first initialisation, is the one the mount's parses take memory from;
+// it runs out before the parse's own limit is reached.
 TEST_F(MountTest, MemoryRunningOutFailsTheFileBeingParsed) {
   const std::string huge = kFolder + "huge.kel";
   const std::string problem = huge + ": out of memory while parsing";
@@ -1028,6 +1029,21 @@ TEST_F(MountTest, MemoryRunningOutFailsTheFileBeingParsed) {
     xercesc::XMLPlatformUtils::Terminate();
     EXPECT_EQ(outcome, c.expected);
   }
+}
+
+// A parse takes memory only in proportion to its file: 16 MiB, and 128 bytes for
+// each of its bytes. Past that the file fails, as one that runs out of memory does;
+// huge.kel, of 1,407 bytes, makes a value of 10,000,000 characters.
+TEST_F(MountTest, AParseTakesMemoryOnlyInProportionToItsFile) {
+  const std::string huge = kFolder + "huge.kel";
+  const std::string problem = huge +
+                              ": out of memory while parsing (a parse of this file may take " +
+                              std::to_string((16 << 20) + 128 * 1407) + " bytes)";
+  Outcome projectFails;
+  projectFails.problems = {problem};
+  EXPECT_EQ(OutcomeOf(standin::Mount(kFolder + "huge.kelproj", false)),
+            Instance({problem}, {huge, kFolder + "first.kel"}, kFirstObjects));
+  EXPECT_EQ(OutcomeOf(standin::Mount(huge, false)), projectFails);
 }
 
 }  // namespace
