@@ -1,7 +1,6 @@
 // What the fuzz targets share: failing a run with a message, a scratch folder for
 // the files that the checks read, the report captured as typed messages, and the
-// test that keeps inputs naming external resources, or expanding entities without
-// bound, away from the XML library.
+// test that keeps inputs naming external resources away from the XML library.
 //
 // A target calls these from LLVMFuzzerTestOneInput, on libFuzzer's one thread.
 #ifndef FUZZ_FUZZSUPPORT_H_
@@ -18,12 +17,10 @@
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include "log/standin/testing.h"
@@ -103,23 +100,21 @@ inline bool StartsWith(const std::string& text, const std::string& prefix) {
 
 // The inputs a target skips: those that would make the XML library, parsing them
 // with the checks' settings, open a resource other than the document itself (an
-// external DTD subset, an external entity, general or parameter, or a schema named
-// by an xsi:schemaLocation or xsi:noNamespaceSchemaLocation hint).
+// external DTD subset, or an external entity, general or parameter).
 //
-// The checks parse with the library's default settings, which do this: that is the
-// behaviour they are required to have, so it stays. A fuzz input must not reach it,
-// though: the library would read files anywhere or fetch URLs, a name that does not
-// exist costs the retrying open its pauses, and Debian's Xerces-C loses a small
-// block on every parse that loads an external DTD. Entities nested in entities are
-// not skipped: every parser stops them at its limit on expansions.
+// The checks read such a resource when it is a local file, which stored files may
+// rely on. A fuzz input must not reach that: the library would read files anywhere
+// on the machine, a name that does not exist costs the retrying open its pauses, and
+// Debian's Xerces-C loses a small block on every parse that loads an external DTD.
+// Schema-location hints are not skipped, since no parse of the checks follows them,
+// nor entities nested in entities, which every parser stops at its limit on
+// expansions.
 //
 // The test is a parse by the library itself, so that every encoding the library
 // reads is decoded as the checks' parsers decode it: without namespaces (the most
 // lenient of the checks' settings, so it reads at least as far as any of them), with
 // external DTDs loaded, with the checks' limit on entity expansions, and with a
-// resolver that stops the parse at the first resource the library asks for. The
-// hints are found by the attribute's name, after any prefix; defaults from the
-// internal DTD subset are seen too.
+// resolver that stops the parse at the first resource the library asks for.
 class InputProbe : public xercesc::DefaultHandler {
  public:
   bool Skip(const std::uint8_t* data, std::size_t size) {
@@ -148,28 +143,9 @@ class InputProbe : public xercesc::DefaultHandler {
     throw Stop();
   }
 
-  void startElement(const XMLCh*, const XMLCh*, const XMLCh*,
-                    const xercesc::Attributes& attributes) override {
-    for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
-      const XMLCh* name = attributes.getQName(i);
-      const int colon = xercesc::XMLString::lastIndexOf(name, xercesc::chColon);
-      if (colon >= 0) name += colon + 1;
-      if (Equals(name, "schemaLocation") || Equals(name, "noNamespaceSchemaLocation")) {
-        throw Stop();
-      }
-    }
-  }
-
  private:
-  // Thrown by the resolver and by the element callback; caught by Skip.
+  // Thrown by the resolver; caught by Skip.
   struct Stop {};
-
-  static bool Equals(const XMLCh* wide, const char* ascii) {
-    for (; *ascii != '\0'; ++wide, ++ascii) {
-      if (*wide != static_cast<XMLCh>(*ascii)) return false;
-    }
-    return *wide == 0;
-  }
 };
 
 inline bool SkipInput(const std::uint8_t* data, std::size_t size) {
