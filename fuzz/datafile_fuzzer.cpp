@@ -89,6 +89,7 @@ Outcome RunCheck(const kel4::KELPtr<kel4::IKELInstance>& instance, const std::st
                               Dump(lines);
 
   Check(!lines.empty(), "an empty report; " + context);
+  fuzzsupport::CheckNoControlBytes(lines, context);
   const std::size_t last = lines.size() - 1;
   std::size_t at = 0;
   auto next = [&](const std::string& expected) {

@@ -94,6 +94,36 @@ inline std::vector<std::string> TypedLines(const std::vector<Log::testing::Messa
   return lines;
 }
 
+// text with each byte below 0x20, and 0x7F, written "%XX", as the report shows the
+// names, URIs and messages that come from a file.
+inline std::string Escaped(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    const unsigned byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      escaped += c;
+      continue;
+    }
+    char code[4];
+    std::snprintf(code, sizeof code, "%%%02X", byte);
+    escaped += code;
+  }
+  return escaped;
+}
+
+// Fails the run when a line of the report holds a control byte other than the line
+// ends that close it: nothing a file holds may reach the reader's terminal as one.
+inline void CheckNoControlBytes(const std::vector<std::string>& lines, const std::string& context) {
+  for (const std::string& line : lines) {
+    const std::size_t end = line.find_last_not_of('\n') + 1;
+    for (std::size_t i = 0; i < end; ++i) {
+      const unsigned byte = static_cast<unsigned char>(line[i]);
+      if (byte < 0x20 || byte == 0x7F)
+        Fail("a control byte in the line [" + Escaped(line) + "]; " + context);
+    }
+  }
+}
+
 inline bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }

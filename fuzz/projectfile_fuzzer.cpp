@@ -91,6 +91,7 @@ void RunCheck(const std::string& project, const char* schema, bool hasBom) {
 
   Check(result == 0 || result == -1, "a result other than 0 and -1; " + context);
   Check(!lines.empty(), "an empty report; " + context);
+  fuzzsupport::CheckNoControlBytes(lines, context);
   const std::size_t last = lines.size() - 1;
   std::size_t at = 0;
   auto next = [&](const std::string& expected) {
@@ -154,7 +155,8 @@ void RunCheck(const std::string& project, const char* schema, bool hasBom) {
     }
     alone = fuzzsupport::TypedLines(log.Messages());
   }
-  for (std::size_t i = 0; i < uris.Size(); ++i) alone.push_back(uris[i] + "\n");
+  for (std::size_t i = 0; i < uris.Size(); ++i)
+    alone.push_back(fuzzsupport::Escaped(uris[i]) + "\n");
   const Lines inCheck(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.end() - 1);
   Check(inCheck == alone,
         "the check listed other lines than ListProjectURIs gives:\n" + Dump(alone) + context);
