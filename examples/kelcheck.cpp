@@ -6,7 +6,7 @@
 //   kelcheck --help
 //
 // Exit status: 0 when every run and the mount passed; 1 when one failed, or when the
-// report could not be written; 2 for a usage error or a schema that cannot be read.
+// report could not be written; 2 for a usage error or a schema that cannot be used.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,7 +48,7 @@ const char kHelp[] =
     "\n"
     "Exit status: 0 when every run and the mount passed; 1 when a check or the mount\n"
     "failed, or the report could not be written; 2 for a usage error or a schema that\n"
-    "cannot be read.\n";
+    "cannot be used.\n";
 
 struct Options {
   std::string project;
@@ -89,23 +89,41 @@ std::string Parse(int argc, char** argv, Options* options) {
   return options->project.empty() ? "no PROJECT given" : "";
 }
 
-// Why the schema at path cannot be used, "" when it can: the checks open it again for
-// every file they validate, so it must be a regular file that opens for reading. It is
-// opened without waiting, so that a FIFO with no writer does not hold kelcheck up.
-std::string WhyUnusable(const std::string& path) {
+// Why the schema at path cannot be used, "" when it can. The checks load it again for
+// every file they validate, so it must be a regular file that opens for reading, and
+// it must load: one that does not (an xs:include or xs:import that is missing, a file
+// that is no schema) would fail every file, each after the XML library's retried
+// opens. It is opened without waiting, so that a FIFO with no writer does not hold
+// kelcheck up.
+std::string WhyUnusable(const XMLPlatformGuard& guard, const std::string& path) {
   const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (file == -1) return std::strerror(errno);
   struct stat status;
   const bool regular = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
   close(file);
-  return regular ? "" : "not a regular file";
+  if (!regular) return "not a regular file";
+  if (!guard.Initialized()) return "the XML library could not be initialised";
+  std::string problem;
+  if (LoadXMLSchema(guard, path.c_str(), &problem)) return "";
+  return problem.empty() ? "cannot be loaded" : problem;
 }
 
+// Whether each schema given can be used; the first that cannot is told on standard
+// error, with its path and why, in one line.
 bool SchemasUsable(const Options& options) {
+  if (options.schema.empty() && options.projectSchema.empty()) return true;
+  const XMLPlatformGuard guard;
   const std::pair<const char*, const std::string*> schemas[] = {
       {"schema", &options.schema}, {"project schema", &options.projectSchema}};
   for (const auto& [name, path] : schemas) {
-    const std::string why = path->empty() ? "" : WhyUnusable(*path);
+    std::string why;
+    try {
+      why = path->empty() ? "" : WhyUnusable(guard, *path);
+    } catch (const std::exception& e) {
+      why = e.what();
+    } catch (...) {
+      why = "cannot be loaded";
+    }
     if (!why.empty()) {
       std::fprintf(stderr, "kelcheck: %s %s: %s\n", name, path->c_str(), why.c_str());
       return false;

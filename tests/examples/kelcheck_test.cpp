@@ -210,6 +210,21 @@ TEST(KelCheckSchemas, AnUnusableSchemaEndsKelCheckBeforeAnyRun) {
   testsupport::TemporaryFolder scratch;
   const std::string fifo = scratch / "fifo.xsd";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Regular files that are no usable schema: each would fail every file it validates.
+  const std::string data = KELV_TEST_DATA "/xml/";
+  const std::string includes = data + "includesmissing.xsd";
+  const std::string notASchema = data + "notaschema.xsd";
+  const std::string imports = scratch / "importsmissing.xsd";
+  std::ofstream(imports)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+         "  <xs:import namespace=\"urn:kel:other\" schemaLocation=\"missing-imported.xsd\"/>\n"
+         "  <xs:element name=\"kel\"/>\n"
+         "</xs:schema>\n";
+  const auto cannotOpen = [](const std::string& schema, const std::string& missing) {
+    return schema + ": File " + schema + ", line 0 : unable to open primary document entity '" +
+           missing + "'";
+  };
   const std::string project = " sample/plant.kelproj";
   const struct {
     std::string arguments;
@@ -225,6 +240,16 @@ TEST(KelCheckSchemas, AnUnusableSchemaEndsKelCheckBeforeAnyRun) {
       {"--schema '" + fifo + "'" + project, "kelcheck: schema " + fifo + ": not a regular file"},
       {"--schema kel.xsd --project-schema '" + fifo + "'" + project,
        "kelcheck: project schema " + fifo + ": not a regular file"},
+      {"--schema '" + includes + "'" + project,
+       "kelcheck: schema " + cannotOpen(includes, data + "missing-included.xsd")},
+      {"--schema kel.xsd --project-schema '" + includes + "'" + project,
+       "kelcheck: project schema " + cannotOpen(includes, data + "missing-included.xsd")},
+      {"--schema '" + imports + "'" + project,
+       "kelcheck: schema " + cannotOpen(imports, scratch / "missing-imported.xsd")},
+      {"--schema '" + notASchema + "'" + project,
+       "kelcheck: schema " + notASchema + ": File " + notASchema +
+           ", line 2 : non-whitespace characters are not allowed in schema declarations other "
+           "than appinfo and documentation"},
   };
   for (const auto& c : cases) {
     // Bounded, so that a kelcheck that waits shows up as a failure (status 124).
