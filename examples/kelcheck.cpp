@@ -94,9 +94,9 @@ std::string Parse(int argc, char** argv, Options* options) {
 // it must load: one that does not (an xs:include or xs:import that is missing, a file
 // that is no schema) would fail every file, each after the XML library's retried
 // opens. It is opened without waiting, so that a FIFO with no writer does not hold
-// kelcheck up.
+// kelcheck up, and without making a terminal kelcheck's controlling terminal.
 std::string WhyUnusable(const XMLPlatformGuard& guard, const std::string& path) {
-  const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (file == -1) return std::strerror(errno);
   struct stat status;
   const bool regular = fstat(file, &status) == 0 && S_ISREG(status.st_mode);

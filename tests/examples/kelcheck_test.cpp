@@ -2,6 +2,7 @@
 // its arguments, its schemas, its standard output and its progress bar on a terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -258,6 +259,74 @@ TEST(KelCheckSchemas, AnUnusableSchemaEndsKelCheckBeforeAnyRun) {
     EXPECT_EQ(out.report, "") << c.arguments;
     EXPECT_EQ(out.errors, c.complaint + "\n") << c.arguments;
   }
+}
+
+// A terminal named as a schema is no regular file, and kelcheck must not take it as
+// its controlling terminal while it opens it to find that out. Here kelcheck leads a
+// session of its own with no terminal, as a daemon's child may. A terminal taken so
+// hangs up its session's process group when kelcheck exits: a process of the group
+// that blocks SIGHUP keeps the signal pending, which shows it.
+TEST(KelCheckSchemas, ATerminalNamedAsASchemaIsNotTakenAsKelChecksOwn) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_NE(master, -1);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string terminal = ptsname(master);
+  const std::string project = kExamples + "/sample/plant.kelproj";
+  int member[2];  // the other member's pid
+  int hold[2];    // closed by the test when the other member may go
+  int errors[2];  // kelcheck's standard error
+  ASSERT_EQ(pipe2(member, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+
+  const pid_t leader = fork();
+  ASSERT_NE(leader, -1);
+  if (leader == 0) {
+    sigset_t hangUp;
+    sigemptyset(&hangUp);
+    sigaddset(&hangUp, SIGHUP);
+    if (setsid() == -1 || sigprocmask(SIG_BLOCK, &hangUp, nullptr) != 0) _exit(126);
+    const pid_t other = fork();
+    if (other == 0) {
+      // Stays, SIGHUP blocked, until the test closes its end of hold.
+      close(hold[1]);
+      close(member[1]);
+      close(errors[1]);
+      char byte;
+      while (read(hold[0], &byte, 1) == -1 && errno == EINTR) {
+      }
+      _exit(0);
+    }
+    if (other == -1 || write(member[1], &other, sizeof other) != sizeof other ||
+        dup2(errors[1], STDERR_FILENO) == -1) {
+      _exit(126);
+    }
+    execl(KELV_KELCHECK, "kelcheck", "--schema", terminal.c_str(), project.c_str(), nullptr);
+    _exit(127);
+  }
+  close(member[1]);
+  close(hold[0]);
+  close(errors[1]);
+  pid_t other = -1;
+  EXPECT_EQ(read(member[0], &other, sizeof other), static_cast<ssize_t>(sizeof other));
+  int status = 0;
+  ASSERT_EQ(waitpid(leader, &status, 0), leader);
+  std::string complaint;
+  char buffer[256];
+  for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;) complaint.append(buffer, n);
+  // SIGHUP is signal 1, the lowest bit of the mask of pending signals.
+  const std::string pending = ReadFile("/proc/" + std::to_string(other) + "/status");
+  const std::size_t at = pending.find("ShdPnd:");
+  close(hold[1]);
+  close(member[0]);
+  close(errors[0]);
+  close(master);
+
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  EXPECT_EQ(complaint, "kelcheck: schema " + terminal + ": not a regular file\n");
+  ASSERT_NE(at, npos) << pending;
+  EXPECT_EQ(std::stoull(pending.substr(at + 7), nullptr, 16) & 1, 0u) << "hung up";
 }
 
 // ---------------------------------------------------------------------------------
