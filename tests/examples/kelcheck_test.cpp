@@ -144,18 +144,29 @@ TEST(KelCheckArguments, EachUsageErrorSaysWhatWasWrongAndThenTheUsage) {
   } cases[] = {
       {"", "kelcheck: no PROJECT given"},
       {"--dump --progress", "kelcheck: no PROJECT given"},
+      {"--dump --", "kelcheck: no PROJECT given"},
       {"--schema", "kelcheck: --schema needs a value"},
       {"sample/plant.kelproj --project-schema", "kelcheck: --project-schema needs a value"},
       // An option is never taken for the value of the one before it.
       {"--schema --migration sample/plant.kelproj", "kelcheck: --schema needs a value"},
       {"--project-schema --dump sample/plant.kelproj", "kelcheck: --project-schema needs a value"},
       {"--schema --help sample/plant.kelproj", "kelcheck: --schema needs a value"},
+      {"--schema=--dump sample/plant.kelproj", "kelcheck: --schema needs a value"},
+      // An empty value, or an empty argument, names no file.
       {"--schema '' sample/plant.kelproj", "kelcheck: --schema needs a value"},
+      {"--schema= sample/plant.kelproj", "kelcheck: --schema needs a value"},
+      {"sample/plant.kelproj --project-schema=", "kelcheck: --project-schema needs a value"},
+      {"'' sample/plant.kelproj", "kelcheck: empty argument"},
+      {"sample/plant.kelproj ''", "kelcheck: empty argument"},
       {"--unknown sample/plant.kelproj", "kelcheck: unknown option --unknown"},
+      {"--unknown=kel.xsd sample/plant.kelproj", "kelcheck: unknown option --unknown=kel.xsd"},
       {"sample/plant.kelproj -x", "kelcheck: unknown option -x"},
-      {"--schema=kel.xsd sample/plant.kelproj", "kelcheck: unknown option --schema=kel.xsd"},
+      {"--pro sample/plant.kelproj", "kelcheck: ambiguous option --pro"},
+      {"--migration=yes sample/plant.kelproj", "kelcheck: --migration takes no value"},
       {"a b", "kelcheck: unexpected argument b"},
       {"--dump a --progress b", "kelcheck: unexpected argument b"},
+      // After "--" every argument is an operand.
+      {"-- a --dump", "kelcheck: unexpected argument --dump"},
   };
   for (const auto& c : cases) {
     const Output out = RunKelCheck(c.arguments);
@@ -166,6 +177,33 @@ TEST(KelCheckArguments, EachUsageErrorSaysWhatWasWrongAndThenTheUsage) {
     EXPECT_EQ(errors[0], c.complaint) << c.arguments;
     EXPECT_EQ(errors[1].rfind("usage: kelcheck [--schema XSD] ", 0), 0u) << errors[1];
   }
+}
+
+// Options are read as GNU tools read them: a value after "=" or in the next argument,
+// a name cut to a prefix that no other option has, options and operands in any order,
+// and "--" ending the options.
+TEST(KelCheckArguments, OptionsAreReadAsGnuToolsReadThem) {
+  const struct {
+    const char* arguments;
+    const char* report;
+    int status;
+  } cases[] = {
+      {"--schema=kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0},
+      {"sample/plant.kelproj --schema kel.xsd", "sample/expected-report.txt", 0},
+      {"--schema kel.xsd -- sample/plant.kelproj", "sample/expected-report.txt", 0},
+      {"--mig --sch=kel.xsd broken/project.kelproj", "broken/expected-report.txt", 1},
+  };
+  for (const auto& c : cases) {
+    const Output out = RunKelCheck(c.arguments);
+    EXPECT_EQ(out.status, c.status) << c.arguments;
+    EXPECT_EQ(out.errors, "") << c.arguments;
+    EXPECT_EQ(out.report, Expected(c.report)) << c.arguments;
+  }
+  // A PROJECT that looks like an option, after "--".
+  const Output out = RunKelCheck("-- --dump");
+  EXPECT_EQ(out.status, 1);
+  EXPECT_NE(out.report.find("Mount: --dump"), npos) << out.report;
+  EXPECT_EQ(out.report.find("Post-Mount"), npos) << out.report;
 }
 
 TEST(KelCheckArguments, HelpTellsWhatEachOptionDoesOnStandardOutput) {
