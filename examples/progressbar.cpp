@@ -68,9 +68,10 @@ void ProgressBar::Start(int total) {
   int rows = 0;
   int columns = 0;
   if (!Terminal(&rows, &columns)) return;
-  // "[", the bar, "] 100%", and the last column left free.
+  // "[", the bar, "] 100%", and the last column left free. Terminals ignore a region of
+  // a single row, so the bar needs two rows at least to scroll above it.
   width_ = std::min(40, columns - 8);
-  if (rows < 2 || width_ < 10) return;
+  if (rows < 3 || width_ < 10) return;
   rows_ = rows;
   CatchEndingSignals();
   releaseLength =

@@ -11,7 +11,8 @@
 //
 // There is no bar when standard error is not a terminal, when TERM is unset or "dumb"
 // (a terminal that may not move its cursor), or when the terminal's size is unknown or
-// too small for it.
+// too small for it: fewer than 18 columns, or fewer than 3 rows (terminals ignore a
+// scrolling region of a single row, so two at least must scroll above the bar).
 #ifndef EXAMPLES_PROGRESSBAR_H_
 #define EXAMPLES_PROGRESSBAR_H_
 

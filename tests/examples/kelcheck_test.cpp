@@ -525,20 +525,23 @@ TEST(KelCheckProgress, OnATerminalEveryReportLineStandsWholeOnItsOwn) {
        true},
       {"--migration --schema kel.xsd broken/project.kelproj", "broken/expected-report.txt", 1, 24,
        200, "xterm", true},
-      // Fewer rows than one run writes; the fewest the bar takes.
+      // Fewer rows than one run writes; the fewest the bar takes, two scrolling above it.
       {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 5, 200,
        "xterm-256color", true},
-      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 2, 200, "xterm",
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 3, 200, "xterm",
        true},
       // Report lines wider than the screen wrap; the bar narrows to fit.
       {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 10, 45, "xterm",
        true},
-      // No bar where the terminal cannot move its cursor or its size is unknown.
+      // No bar where the terminal cannot move its cursor, its size is unknown, or a
+      // single row would be left to scroll (a region that terminals ignore).
       {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 24, 200, "dumb",
        false},
       {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 24, 200, nullptr,
        false},
       {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 0, 0, "xterm",
+       false},
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 2, 200, "xterm",
        false},
   };
   for (const auto& c : cases) {
@@ -598,6 +601,8 @@ TEST(TestScreen, ShowsWhatATerminalShowsForKnownBytes) {
        {"1", "2", "3", "", "bar"}},
       {"1\r\n2\r\n3\033D\033[1A\0337\033[1;2r\0338", {"1", "2", "3"}},
       {"ab\0337\r\ncd\0338ef\r\n", {"abef", "cd"}},
+      // A region of one row is ignored: the whole screen still scrolls.
+      {"\033[3;3r1\r\n2\r\n3\r\n4", {"1", "2", "3", "4"}},
       {"1\r\n2\r\n\033[2Ax\r\n", {"x", "2"}},
   };
   for (const auto& c : cases) {

@@ -4,7 +4,8 @@
 // It knows printable ASCII, CR, LF, tab and the cursor and scrolling sequences a
 // progress bar needs: ESC 7 and ESC 8 (save, restore the cursor), ESC D (index),
 // ESC M (reverse index), CSI n A (up), CSI r;c H (move), CSI n K (erase in line) and
-// CSI t;b r (scrolling region). Lines written past the last column wrap. Anything else
+// CSI t;b r (scrolling region; one of fewer than two rows is ignored, as terminals
+// ignore it). Lines written past the last column wrap. Anything else
 // is noted in Unknown(), so that a test sees what the screen could not play.
 #ifndef TESTS_EXAMPLES_SCREEN_H_
 #define TESTS_EXAMPLES_SCREEN_H_
@@ -159,12 +160,17 @@ class Screen {
         if (mode == 1 || mode > 2) unknown_ += "CSI " + std::to_string(mode) + " K; ";
         return;
       }
-      case 'r':
-        top_ = number(0, 1) - 1;
-        bottom_ = std::min(number(1, rows_), rows_) - 1;
+      case 'r': {
+        const int top = number(0, 1) - 1;
+        const int bottom = std::min(number(1, rows_), rows_) - 1;
+        // Terminals ignore a region of fewer than two rows.
+        if (top >= bottom) return;
+        top_ = top;
+        bottom_ = bottom;
         row_ = 0;
         column_ = 0;
         return;
+      }
     }
     unknown_ += std::string("CSI ... ") + c + "; ";
   }
