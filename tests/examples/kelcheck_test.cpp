@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -582,6 +585,293 @@ TEST(KelCheckProgress, AReaderThatGoesAwayLeavesTheTerminalAsItWas) {
   EXPECT_EQ(screen.Lines(), std::vector<std::string>()) << "the bar is gone";
 }
 
+// Where the lines shown differ from those expected first, with a few lines around.
+std::string FirstDifference(const std::vector<std::string>& shown,
+                            const std::vector<std::string>& expected) {
+  std::size_t at = 0;
+  while (at < shown.size() && at < expected.size() && shown[at] == expected[at]) ++at;
+  std::ostringstream out;
+  out << "from line " << at << " of " << shown.size() << " shown, " << expected.size()
+      << " expected:\n";
+  for (std::size_t i = at - std::min<std::size_t>(at, 3); i < at + 3; ++i) {
+    out << "  shown    " << (i < shown.size() ? shown[i] : "(none)") << "\n"
+        << "  expected " << (i < expected.size() ? expected[i] : "(none)") << "\n";
+  }
+  return out.str();
+}
+
+// The report's text in what a terminal received: without the bar's drawings and its
+// taking and giving back of the row (each made between ESC 7 and ESC 8), the sequences
+// around those, and CRs.
+std::string ReportText(const std::string& bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes.compare(i, 2, "\0337") == 0) {
+      i = std::min(bytes.find("\0338", i), bytes.size()) + 1;
+    } else if (bytes.compare(i, 2, "\033[") == 0) {
+      i = std::min(bytes.find_first_of("ABCDHJKr", i + 2), bytes.size());
+    } else if (bytes[i] == '\033') {
+      ++i;
+    } else if (bytes[i] != '\r') {
+      text += bytes[i];
+    }
+  }
+  return text;
+}
+
+// kelcheck run with arguments on a pseudo-terminal of the test's own, which the test
+// reads as a terminal does: in the order kelcheck wrote, and as soon as it can. kelcheck
+// runs with TERM=xterm as a job in a process group of its own, beside its parent's in
+// one session, as a shell with job control runs it, so SIGTSTP stops it as Ctrl-Z
+// does. Nothing takes the terminal as its controlling one, so resizing it signals
+// nobody. Each wait for kelcheck gives up after a minute without news.
+class TerminalRun {
+ public:
+  TerminalRun(const std::vector<std::string>& arguments, int rows, int columns) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ == -1 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const std::string name = ptsname(master_);
+    const int job = open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    terminal_ = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int events[2];
+    if (job == -1 || terminal_ == -1 || pipe2(events, O_CLOEXEC) != 0) {
+      if (job != -1) close(job);
+      return;
+    }
+    Resize(rows, columns);
+    std::vector<std::string> words = {KELV_KELCHECK};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment = {"TERM=xterm"};
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      if (std::strncmp(*variable, "TERM=", 5) != 0) environment.push_back(*variable);
+    }
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    for (std::string& word : words) argv.push_back(word.data());
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+
+    // The parent leads the session, tells the job's pid, then each time the job stops
+    // 'S', and when it ends 'E' and its wait status.
+    leader_ = fork();
+    if (leader_ == 0) {
+      close(events[0]);
+      if (setsid() == -1) _exit(126);
+      const pid_t child = fork();
+      if (child == 0) {
+        const int none = open("/dev/null", O_RDONLY);
+        if (setpgid(0, 0) != 0 || none == -1 || dup2(none, STDIN_FILENO) == -1 ||
+            dup2(job, STDOUT_FILENO) == -1 || dup2(job, STDERR_FILENO) == -1) {
+          _exit(126);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+      }
+      setpgid(child, child);
+      if (child == -1 || write(events[1], &child, sizeof child) != sizeof child) _exit(126);
+      for (int status; waitpid(child, &status, WUNTRACED) == child;) {
+        const char event = WIFSTOPPED(status) ? 'S' : 'E';
+        if (write(events[1], &event, 1) != 1) _exit(126);
+        if (event == 'E') {
+          _exit(write(events[1], &status, sizeof status) == sizeof status ? 0 : 126);
+        }
+      }
+      _exit(126);
+    }
+    close(job);
+    close(events[1]);
+    events_ = events[0];
+    if (leader_ == -1 || read(events_, &job_, sizeof job_) != sizeof job_) job_ = -1;
+  }
+
+  ~TerminalRun() {
+    if (job_ > 0 && !ended_) {
+      kill(job_, SIGKILL);
+      kill(job_, SIGCONT);
+    }
+    if (leader_ > 0) waitpid(leader_, nullptr, 0);
+    for (const int fd : {master_, terminal_, events_}) {
+      if (fd != -1) close(fd);
+    }
+  }
+
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
+
+  // What the terminal has received so far.
+  const std::string& Received() const { return received_; }
+
+  // Reads on until the terminal has received text; false if it does not come.
+  bool ReadUntil(const std::string& text) {
+    while (received_.find(text) == npos) {
+      if (!ReadSome()) return false;
+    }
+    return true;
+  }
+
+  // Sends kelcheck signal and reads on until it has stopped; false if it does not stop.
+  bool Stop(int signal) {
+    stopped_ = false;
+    Signal(signal);
+    while (!stopped_ && !ended_) {
+      if (!ReadSome()) return false;
+    }
+    return stopped_;
+  }
+
+  void Signal(int signal) { kill(job_, signal); }
+
+  // Writes line to the terminal, as another program on it would, and reads on until it
+  // has come after all that kelcheck wrote before; where it starts in Received(), or
+  // npos if it does not come.
+  std::size_t Mark(const std::string& line) {
+    const std::size_t from = received_.size();
+    const std::string bytes = line + "\n";
+    // The terminal may be full of what kelcheck wrote: it is read while it takes the line.
+    for (std::size_t written = 0; written < bytes.size();) {
+      const ssize_t n = write(terminal_, bytes.data() + written, bytes.size() - written);
+      if (n > 0) {
+        written += n;
+      } else if (n == 0 || errno != EAGAIN || !ReadSome()) {
+        return npos;
+      }
+    }
+    return ReadUntil(line + "\r\n") ? received_.find(line + "\r\n", from) : npos;
+  }
+
+  // The terminal takes rows and columns.
+  void Resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = columns;
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  // Reads on until kelcheck has ended and all it wrote has come; its exit status, or -1
+  // when a signal ended it or it did not end.
+  int Finish() {
+    while (!ended_) {
+      if (!ReadSome()) return -1;
+    }
+    const std::size_t end = Mark("<end>");
+    if (end == npos) return -1;
+    received_.resize(end);
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+
+ private:
+  // Reads what has come from kelcheck and from its parent; false after a minute of
+  // nothing, or when kelcheck did not start.
+  bool ReadSome() {
+    if (job_ <= 0) return false;
+    pollfd fds[] = {{master_, POLLIN, 0}, {events_, POLLIN, 0}};
+    if (poll(fds, ended_ ? 1 : 2, 60000) <= 0) return false;
+    if (fds[0].revents & POLLIN) {
+      char buffer[1 << 16];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n > 0) received_.append(buffer, n);
+    }
+    if (!ended_ && (fds[1].revents & (POLLIN | POLLHUP))) {
+      char event = 0;
+      if (read(events_, &event, 1) != 1) return false;
+      stopped_ = event == 'S';
+      ended_ = event == 'E' && read(events_, &status_, sizeof status_) == sizeof status_;
+      if (event == 'E' && !ended_) return false;
+    }
+    return true;
+  }
+
+  int master_ = -1;
+  int terminal_ = -1;  // the terminal's own side, as another program has it
+  int events_ = -1;
+  pid_t leader_ = -1;
+  pid_t job_ = -1;
+  bool stopped_ = false;
+  bool ended_ = false;
+  int status_ = 0;
+  std::string received_;
+};
+
+// A pause in a run of kelcheck on a terminal, once the terminal has received the dump
+// of object P-<object>: kelcheck is stopped, by SIGTSTP as Ctrl-Z stops it or by
+// SIGSTOP, which it cannot catch; a line "<pause N>" is written; the terminal takes
+// `rows` rows; and kelcheck is continued. A resize in a SIGSTOP pause stands for one
+// while kelcheck runs, and sends it SIGWINCH as the kernel would; in a SIGTSTP pause the
+// shell has the terminal, and kelcheck gets none.
+struct Pause {
+  int object;
+  int signal;
+  int rows;
+};
+
+// Stopped with Ctrl-Z, kelcheck leaves the screen whole to the shell, and takes the
+// bottom row again when it goes on. Resized, the bar moves to the new bottom row, and
+// leaves it while the terminal is too small for it. Each time every report line stands
+// whole, and at the end the whole screen scrolls.
+TEST(KelCheckProgress, StoppedOrResizedTheBarLeavesTheReportWhole) {
+  testsupport::TemporaryFolder scratch;
+  const std::string project = WriteDatabase(scratch, 3000);
+  const std::string report = Shell(kKelCheck + " --dump '" + project + "'").report;
+  // kelcheck writes ahead of the reading by no more than a terminal holds (far less
+  // than the dumps of 500 objects), so at each pause it is in the run that dumps, and
+  // it has gone on in that run since the pause before.
+  const struct {
+    const char* what;
+    std::vector<Pause> pauses;
+  } cases[] = {
+      {"stopped and continued", {{400, SIGTSTP, 24}, {900, SIGSTOP, 24}}},
+      {"resized while stopped", {{400, SIGTSTP, 30}, {900, SIGSTOP, 30}}},
+      {"grown", {{400, SIGSTOP, 30}, {900, SIGSTOP, 30}}},
+      {"shrunk", {{400, SIGSTOP, 16}, {900, SIGSTOP, 16}}},
+      {"too small, then big enough",
+       {{400, SIGSTOP, 2}, {900, SIGSTOP, 2}, {1400, SIGSTOP, 24}, {1900, SIGSTOP, 24}}},
+  };
+  const std::regex bar(R"(\[#* *\] +\d+%)");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalRun run({"--progress", "--dump", project}, 24, 200);
+    testsupport::Screen screen(24, 200);
+    std::string text;  // the report's text as the terminal received it, and the pauses
+    std::size_t from = 0;
+    int rows = 24;
+    for (std::size_t i = 0; i < c.pauses.size(); ++i) {
+      const Pause& pause = c.pauses[i];
+      const std::string line = "<pause " + std::to_string(i + 1) + ">";
+      ASSERT_TRUE(run.ReadUntil("\tName : P-" + std::to_string(pause.object) + "\r\n"));
+      ASSERT_TRUE(run.Stop(pause.signal)) << line;
+      const std::size_t at = run.Mark(line);
+      ASSERT_NE(at, npos) << line;
+      screen.Write(run.Received().substr(from, at - from));
+      text += ReportText(run.Received().substr(from, at - from));
+      // Stopped by Ctrl-Z, or on too small a terminal, kelcheck holds no row.
+      const bool held = pause.signal == SIGSTOP && rows >= 3;
+      EXPECT_EQ(screen.WholeScreenScrolls(), !held) << line;
+      EXPECT_EQ(std::regex_match(screen.Row(rows - 1), bar), held)
+          << line << ": the bottom row is " << screen.Row(rows - 1);
+      screen.Write(line + "\r\n");
+      text += line + "\n";
+      from = at + line.size() + 2;
+      if (pause.rows != rows) {
+        run.Resize(pause.rows, 200);
+        screen.Resize(pause.rows, 200);
+        if (pause.signal == SIGSTOP) run.Signal(SIGWINCH);
+        rows = pause.rows;
+      }
+      run.Signal(SIGCONT);
+    }
+    EXPECT_EQ(run.Finish(), 0);
+    screen.Write(run.Received().substr(from));
+    text += ReportText(run.Received().substr(from));
+    EXPECT_EQ(std::regex_replace(text, std::regex("<pause \\d+>\n"), ""), report);
+    EXPECT_EQ(screen.Unknown(), "");
+    const std::vector<std::string> lines = screen.Lines();
+    const std::vector<std::string> expected = AsShown(text, 200);
+    EXPECT_TRUE(lines == expected) << FirstDifference(lines, expected);
+    EXPECT_TRUE(screen.WholeScreenScrolls());
+  }
+}
+
 // The screen the terminal tests read, on what a terminal shows for known bytes.
 TEST(TestScreen, ShowsWhatATerminalShowsForKnownBytes) {
   const struct {
@@ -604,12 +894,41 @@ TEST(TestScreen, ShowsWhatATerminalShowsForKnownBytes) {
       // A region of one row is ignored: the whole screen still scrolls.
       {"\033[3;3r1\r\n2\r\n3\r\n4", {"1", "2", "3", "4"}},
       {"1\r\n2\r\n\033[2Ax\r\n", {"x", "2"}},
+      {"1\r\nabc\r\n3\033[2;2H\033[J", {"1", "a"}},
   };
   for (const auto& c : cases) {
     testsupport::Screen screen(3, 16);
     screen.Write(c.bytes);
     EXPECT_EQ(screen.Unknown(), "");
     EXPECT_EQ(screen.Lines(), c.lines) << c.bytes;
+  }
+  // Resized from 3 rows of 16 columns.
+  const struct {
+    std::string before;
+    int rows;
+    int columns;
+    std::string after;
+    std::vector<std::string> lines;
+  } resized[] = {
+      // Fewer rows, the cursor on the last: the top rows scroll off into the history.
+      {"1\r\n2\r\n3", 2, 16, "\r\n4\r\n", {"1", "2", "3", "4"}},
+      // Fewer rows, the cursor above them: the rows below it are cut off.
+      {"1\033[3;1Hbar\033[1;1H", 2, 16, "x\r\ny\r\nz", {"x", "y", "z"}},
+      // More rows and columns, and the whole screen scrolls again.
+      {"\033[1;2r1\r\n2\r\n3",
+       4,
+       20,
+       "\r\n4\r\n5\r\n6\r\nabcdefghijklmnopqr",
+       {"1", "2", "3", "4", "5", "6", "abcdefghijklmnopqr"}},
+  };
+  for (const auto& c : resized) {
+    testsupport::Screen screen(3, 16);
+    screen.Write(c.before);
+    screen.Resize(c.rows, c.columns);
+    screen.Write(c.after);
+    EXPECT_EQ(screen.Unknown(), "");
+    EXPECT_EQ(screen.Lines(), c.lines) << c.before << " | " << c.after;
+    EXPECT_TRUE(screen.WholeScreenScrolls());
   }
   testsupport::Screen screen(3, 16);
   screen.Write("\033[?25l\033]0;t\007");
