@@ -132,10 +132,6 @@ bool CursorTerminal() {
          std::strcmp(term, "dumb") != 0;
 }
 
-int Percent(int done, int total) {
-  return total <= 0 || done >= total ? 100 : static_cast<int>(100LL * done / total);
-}
-
 }  // namespace
 
 ProgressBar::ProgressBar(iNotifiesProgress& progress) {
@@ -159,7 +155,7 @@ void ProgressBar::Start(int total) {
 void ProgressBar::Progress(int done) {
   done_ = done;
   if (!running_) return;
-  const int percent = Percent(done, total_);
+  const int percent = ProgressPercent(done, total_);
   if (retake == 0 && (releaseLength == 0 || percent == shown_)) return;
   const SignalsHeld held;
   if (retake != 0) {
@@ -195,7 +191,7 @@ void ProgressBar::Take() {
   WriteAll(take, length);
   releaseLength =
       std::snprintf(release, sizeof release, "\0337\033[%d;1H\033[2K\033[r\0338", rows_);
-  Draw(Percent(done_, total_));
+  Draw(ProgressPercent(done_, total_));
 }
 
 void ProgressBar::Draw(int percent) {

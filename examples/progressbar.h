@@ -64,4 +64,13 @@ class ProgressBar {
   int shown_ = -1;  // the percentage drawn last
 };
 
+// The percentage of a run's total that done stands for, rounded down: 0 at most
+// before anything is done, 100 once done reaches total, or when the total is none.
+// Computed wide, so that any counts of int give it, the largest total included.
+inline int ProgressPercent(int done, int total) {
+  if (total <= 0 || done >= total) return 100;
+  if (done <= 0) return 0;
+  return static_cast<int>(100LL * done / total);
+}
+
 #endif  // EXAMPLES_PROGRESSBAR_H_

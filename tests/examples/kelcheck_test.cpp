@@ -16,11 +16,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "examples/progressbar.h"
 #include "examples/screen.h"
 #include "temporaryfolder.h"
 
@@ -869,6 +871,36 @@ TEST(KelCheckProgress, StoppedOrResizedTheBarLeavesTheReportWhole) {
     const std::vector<std::string> expected = AsShown(text, 200);
     EXPECT_TRUE(lines == expected) << FirstDifference(lines, expected);
     EXPECT_TRUE(screen.WholeScreenScrolls());
+  }
+}
+
+// The bar's percentage, for task totals up to the largest int: rounded down, within 0
+// and 100, and computed without overflow (the asan preset's UBSan stops at one).
+TEST(KelCheckProgress, ThePercentageHoldsUpToTheLargestTotal) {
+  const int most = std::numeric_limits<int>::max();
+  const struct {
+    int done;
+    int total;
+    int percent;
+  } cases[] = {
+      {-1, 10, 0},
+      {0, 10, 0},
+      {1, 3, 33},
+      {2, 3, 66},
+      {10, 10, 100},
+      {11, 10, 100},
+      // No total: nothing to wait for.
+      {0, 0, 100},
+      {3, -1, 100},
+      // 100 times done is past the largest int.
+      {1, most, 0},
+      {most / 2, most, 49},
+      {most / 2 + 1, most, 50},
+      {most - 1, most, 99},
+      {most, most, 100},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProgressPercent(c.done, c.total), c.percent) << c.done << " of " << c.total;
   }
 }
 
