@@ -6,8 +6,9 @@
 //   kelcheck --help
 //
 // Exit status: 0 when every run and the mount passed; 1 when one failed, or when the
-// report could not be written; 2 for a usage error or a schema that cannot be read.
+// report could not be written; 2 for a usage error or a schema that cannot be used.
 #include <fcntl.h>
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,7 +49,7 @@ const char kHelp[] =
     "\n"
     "Exit status: 0 when every run and the mount passed; 1 when a check or the mount\n"
     "failed, or the report could not be written; 2 for a usage error or a schema that\n"
-    "cannot be read.\n";
+    "cannot be used.\n";
 
 struct Options {
   std::string project;
@@ -60,52 +61,126 @@ struct Options {
   bool help = false;
 };
 
-// Reads the arguments into options; what is wrong with them, "" when nothing is. An
-// argument that starts with "--" is an option, never the value of the one before it.
+// The options, as getopt_long takes them; each val is above every character's code.
+enum OptionId {
+  kSchemaOption = 256,
+  kProjectSchemaOption,
+  kMigrationOption,
+  kDumpOption,
+  kProgressOption,
+  kHelpOption
+};
+const option kOptions[] = {
+    {"schema", required_argument, nullptr, kSchemaOption},
+    {"project-schema", required_argument, nullptr, kProjectSchemaOption},
+    {"migration", no_argument, nullptr, kMigrationOption},
+    {"dump", no_argument, nullptr, kDumpOption},
+    {"progress", no_argument, nullptr, kProgressOption},
+    {"help", no_argument, nullptr, kHelpOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+// "--" and the name of the option whose val is id.
+std::string Named(int id) {
+  for (const option* o = kOptions; o->name != nullptr; ++o) {
+    if (o->val == id) return std::string("--") + o->name;
+  }
+  return "--?";
+}
+
+// Why getopt_long refused the long option arg ("--name" or "--name=value"), which it
+// does not name: more than one option's name starts as it does, or none does.
+std::string Refused(const std::string& arg) {
+  const std::string name = arg.substr(2, arg.find('=') - 2);
+  int matches = 0;
+  for (const option* o = kOptions; o->name != nullptr; ++o) {
+    if (std::string(o->name).rfind(name, 0) == 0) ++matches;
+  }
+  return (matches > 1 ? "ambiguous option " : "unknown option ") + arg;
+}
+
+// Reads the arguments into options; what is wrong with them, "" when nothing is. They
+// are read as GNU tools read theirs (getopt_long): "--schema XSD" or "--schema=XSD", a
+// name cut to a prefix that no other option's name has, options and operands in any
+// order (unless POSIXLY_CORRECT is set), and "--" ending the options. A value is never
+// empty, and one that starts with "--" is taken for an option given in its place (as
+// "--schema --dump" is), so the value is missing. An empty argument names no PROJECT.
 std::string Parse(int argc, char** argv, Options* options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--schema" || arg == "--project-schema") {
-      const std::string value = i + 1 < argc ? argv[++i] : "";
-      if (value.empty() || value.rfind("--", 0) == 0) return arg + " needs a value";
-      (arg == "--schema" ? options->schema : options->projectSchema) = value;
-    } else if (arg == "--help") {
-      options->help = true;
-      return "";
-    } else if (arg == "--migration") {
-      options->migration = true;
-    } else if (arg == "--dump") {
-      options->dump = true;
-    } else if (arg == "--progress") {
-      options->progress = true;
-    } else if (arg[0] == '-') {
-      return "unknown option " + arg;
-    } else if (!options->project.empty()) {
-      return "unexpected argument " + arg;
-    } else {
-      options->project = arg;
+  opterr = 0;  // kelcheck tells what is wrong itself, in one line
+  for (int id; (id = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1;) {
+    switch (id) {
+      case kSchemaOption:
+      case kProjectSchemaOption:
+        if (*optarg == '\0' || std::strncmp(optarg, "--", 2) == 0) {
+          return Named(id) + " needs a value";
+        }
+        (id == kSchemaOption ? options->schema : options->projectSchema) = optarg;
+        break;
+      case kMigrationOption:
+        options->migration = true;
+        break;
+      case kDumpOption:
+        options->dump = true;
+        break;
+      case kProgressOption:
+        options->progress = true;
+        break;
+      case kHelpOption:
+        options->help = true;
+        return "";
+      case ':':
+        return Named(optopt) + " needs a value";
+      default:
+        // A long option given a value it does not take, a short option (there are
+        // none), or a long one that getopt_long did not name; it has passed that one.
+        if (optopt >= kSchemaOption) return Named(optopt) + " takes no value";
+        if (optopt != 0) return std::string("unknown option -") + static_cast<char>(optopt);
+        return Refused(argv[optind - 1]);
     }
+  }
+  for (int i = optind; i < argc; ++i) {
+    if (*argv[i] == '\0') return "empty argument";
+    if (!options->project.empty()) return std::string("unexpected argument ") + argv[i];
+    options->project = argv[i];
   }
   return options->project.empty() ? "no PROJECT given" : "";
 }
 
-// Why the schema at path cannot be used, "" when it can: the checks open it again for
-// every file they validate, so it must be a regular file that opens for reading. It is
-// opened without waiting, so that a FIFO with no writer does not hold kelcheck up.
-std::string WhyUnusable(const std::string& path) {
-  const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+// Why the schema at path cannot be used, "" when it can. The checks load it again for
+// every file they validate, so it must be a regular file that opens for reading, and
+// it must load: one that does not (an xs:include or xs:import that is missing, a file
+// that is no schema) would fail every file, each after the XML library's retried
+// opens. It is opened without waiting, so that a FIFO with no writer does not hold
+// kelcheck up, and without making a terminal kelcheck's controlling terminal.
+std::string WhyUnusable(const XMLPlatformGuard& guard, const std::string& path) {
+  const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (file == -1) return std::strerror(errno);
   struct stat status;
   const bool regular = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
   close(file);
-  return regular ? "" : "not a regular file";
+  if (!regular) return "not a regular file";
+  if (!guard.Initialized()) return "the XML library could not be initialised";
+  std::string problem;
+  if (LoadXMLSchema(guard, path.c_str(), &problem)) return "";
+  return problem.empty() ? "cannot be loaded" : problem;
 }
 
+// Whether each schema given can be used; the first that cannot is told on standard
+// error, with its path and why, in one line.
 bool SchemasUsable(const Options& options) {
+  if (options.schema.empty() && options.projectSchema.empty()) return true;
+  const XMLPlatformGuard guard;
   const std::pair<const char*, const std::string*> schemas[] = {
       {"schema", &options.schema}, {"project schema", &options.projectSchema}};
   for (const auto& [name, path] : schemas) {
-    const std::string why = path->empty() ? "" : WhyUnusable(*path);
+    std::string why;
+    try {
+      why = path->empty() ? "" : WhyUnusable(guard, *path);
+    } catch (const std::exception& e) {
+      why = e.what();
+    } catch (...) {
+      why = "cannot be loaded";
+    }
     if (!why.empty()) {
       std::fprintf(stderr, "kelcheck: %s %s: %s\n", name, path->c_str(), why.c_str());
       return false;

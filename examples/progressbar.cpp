@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,44 +15,121 @@ using namespace kel4;
 namespace {
 
 // What gives the bottom row back to the whole screen: the row erased, the region reset,
-// the cursor where it was. Made when a run starts, so that a signal handler, which may
-// only write(), has it ready.
+// the cursor where it was. Made when the bar takes the row, so that a signal handler,
+// which may only write(), has it ready; its length is 0 while the bar holds no row.
 char release[64];
 volatile std::sig_atomic_t releaseLength = 0;
 
-void ReleaseAndEnd(int signal) {
-  if (releaseLength > 0 && write(STDERR_FILENO, release, releaseLength) < 0) {
-    // Nothing more can be done for the terminal.
+// What gives the row back after a resize, which may have moved the row or cut it off:
+// all below the cursor erased (the report has written nothing there yet), the region
+// reset, the cursor where it was.
+const char kReleaseResized[] = "\0337\033[J\033[r\0338";
+
+// Set by a handler that gave the row back or found the terminal resized: the next
+// progress event reads the terminal's size again and takes the row if it can.
+volatile std::sig_atomic_t retake = 0;
+
+const int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM};
+
+// Writes bytes to standard error, as a signal handler may.
+void WriteAll(const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(STDERR_FILENO, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // nothing more can be done for the terminal
+    bytes += written;
+    length -= written;
   }
+}
+
+// Writes bytes that give the row back, if the bar holds it.
+void GiveBack(const char* bytes, std::size_t length) {
+  if (releaseLength == 0) return;
+  WriteAll(bytes, length);
+  releaseLength = 0;
+}
+
+void ReleaseAndEnd(int signal) {
+  GiveBack(release, releaseLength);
   // SA_RESETHAND put the default action back: the signal ends kelcheck as it would have.
   std::raise(signal);
 }
 
-// Hands the signals that end a process by default to ReleaseAndEnd; those that
-// kelcheck's caller chose to ignore or to catch stay as they are.
-void CatchEndingSignals() {
-  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM}) {
-    struct sigaction action {};
-    if (sigaction(signal, nullptr, &action) != 0 || action.sa_handler != SIG_DFL) continue;
-    action.sa_handler = ReleaseAndEnd;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-  }
+void ReleaseAndStop(int) {
+  const int saved = errno;
+  GiveBack(release, releaseLength);
+  struct sigaction stop {};
+  struct sigaction ours {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  // Stops kelcheck until SIGCONT (where its process group is orphaned, the kernel drops
+  // the signal instead, and kelcheck goes on).
+  std::raise(SIGTSTP);
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  retake = 1;
+  errno = saved;
 }
 
-// Whether standard error is a terminal that moves its cursor, and of what size.
-bool Terminal(int* rows, int* columns) {
-  const char* const term = std::getenv("TERM");
-  if (!isatty(STDERR_FILENO) || term == nullptr || *term == '\0' ||
-      std::strcmp(term, "dumb") == 0) {
-    return false;
+void ReleaseResized(int) {
+  const int saved = errno;
+  GiveBack(kReleaseResized, sizeof kReleaseResized - 1);
+  retake = 1;
+  errno = saved;
+}
+
+// The signals that the bar handles.
+sigset_t Handled() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : kEndingSignals) sigaddset(&signals, signal);
+  sigaddset(&signals, SIGTSTP);
+  sigaddset(&signals, SIGWINCH);
+  return signals;
+}
+
+// Holds the handled signals back for its scope.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    const sigset_t handled = Handled();
+    sigprocmask(SIG_BLOCK, &handled, &saved_);
   }
-  winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return false;
-  *rows = size.ws_row;
-  *columns = size.ws_col;
-  return true;
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Hands signal to handler if its disposition is the default; no handler of the bar
+// runs within another.
+void Catch(int signal, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  if (sigaction(signal, nullptr, &action) != 0 || action.sa_handler != SIG_DFL) return;
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  action.sa_mask = Handled();
+  sigaction(signal, &action, nullptr);
+}
+
+void CatchSignals() {
+  for (const int signal : kEndingSignals) Catch(signal, ReleaseAndEnd, SA_RESETHAND);
+  Catch(SIGTSTP, ReleaseAndStop, SA_RESTART);
+  Catch(SIGWINCH, ReleaseResized, SA_RESTART);
+}
+
+// Whether standard error is a terminal that moves its cursor.
+bool CursorTerminal() {
+  const char* const term = std::getenv("TERM");
+  return isatty(STDERR_FILENO) && term != nullptr && *term != '\0' &&
+         std::strcmp(term, "dumb") != 0;
 }
 
 }  // namespace
@@ -63,37 +141,65 @@ ProgressBar::ProgressBar(iNotifiesProgress& progress) {
 }
 
 void ProgressBar::Start(int total) {
+  End();
   total_ = total;
-  shown_ = -1;
-  int rows = 0;
-  int columns = 0;
-  if (!Terminal(&rows, &columns)) return;
-  // "[", the bar, "] 100%", and the last column left free.
-  width_ = std::min(40, columns - 8);
-  if (rows < 2 || width_ < 10) return;
-  rows_ = rows;
-  CatchEndingSignals();
-  releaseLength =
-      std::snprintf(release, sizeof release, "\0337\033[%d;1H\033[2K\033[r\0338", rows_);
-  // Down a row and back up (on the bottom row that scrolls the screen and frees the row),
-  // then the region above the bottom row; setting it moves the cursor, so it is kept.
-  std::fprintf(stderr, "\033D\033[1A\0337\033[1;%dr\0338", rows_ - 1);
-  Progress(0);
+  done_ = 0;
+  if (!CursorTerminal()) return;
+  running_ = true;
+  CatchSignals();
+  const SignalsHeld held;
+  retake = 0;
+  Take();
 }
 
 void ProgressBar::Progress(int done) {
-  if (rows_ == 0) return;
-  const int percent = total_ <= 0 || done >= total_ ? 100 : static_cast<int>(100LL * done / total_);
-  if (percent == shown_) return;
-  shown_ = percent;
-  const int filled = width_ * percent / 100;
-  std::fprintf(stderr, "\0337\033[%d;1H\033[2K[%.*s%*s] %3d%%\0338", rows_, filled,
-               "########################################", width_ - filled, "", percent);
+  done_ = done;
+  if (!running_) return;
+  const int percent = ProgressPercent(done, total_);
+  if (retake == 0 && (releaseLength == 0 || percent == shown_)) return;
+  const SignalsHeld held;
+  if (retake != 0) {
+    retake = 0;
+    if (releaseLength == 0) Take();
+  } else if (releaseLength != 0) {
+    Draw(percent);
+  }
 }
 
 void ProgressBar::End() {
-  if (rows_ == 0) return;
-  std::fwrite(release, 1, releaseLength, stderr);
-  releaseLength = 0;
-  rows_ = 0;
+  if (!running_) return;
+  const SignalsHeld held;
+  GiveBack(release, releaseLength);
+  running_ = false;
+  shown_ = -1;
+}
+
+void ProgressBar::Take() {
+  shown_ = -1;
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return;
+  // "[", the bar, "] 100%", and the last column left free. Terminals ignore a region of
+  // a single row, so the bar needs two rows at least to scroll above it.
+  width_ = std::min(40, size.ws_col - 8);
+  if (size.ws_row < 3 || width_ < 10) return;
+  rows_ = size.ws_row;
+  // Down a row and back up (on the bottom row that scrolls the screen and frees the row),
+  // then the region above the bottom row; setting it moves the cursor, so it is kept.
+  char take[64];
+  const int length =
+      std::snprintf(take, sizeof take, "\033D\033[1A\0337\033[1;%dr\0338", rows_ - 1);
+  WriteAll(take, length);
+  releaseLength =
+      std::snprintf(release, sizeof release, "\0337\033[%d;1H\033[2K\033[r\0338", rows_);
+  Draw(ProgressPercent(done_, total_));
+}
+
+void ProgressBar::Draw(int percent) {
+  shown_ = percent;
+  const int filled = width_ * percent / 100;
+  char bar[128];
+  const int length =
+      std::snprintf(bar, sizeof bar, "\0337\033[%d;1H\033[2K[%.*s%*s] %3d%%\0338", rows_, filled,
+                    "########################################", width_ - filled, "", percent);
+  WriteAll(bar, length);
 }

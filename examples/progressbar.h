@@ -9,9 +9,32 @@
 // screen scrolls again; a signal that ends kelcheck during a run (Ctrl-C, or SIGPIPE
 // when the report's reader went away) does that first.
 //
+// Stopped by Ctrl-Z (SIGTSTP), kelcheck first gives the row back the same way, so that
+// the shell has the whole screen while kelcheck waits; continued (SIGCONT), the bar
+// takes the row again. When the terminal is resized (SIGWINCH) it has moved or cut off
+// the bar's row, and terminals reset the region: the bar is erased wherever it went
+// (all below the cursor, where the report has not written yet), the region is reset,
+// and the bar takes the new bottom row. On a terminal that has become too small for it
+// there is no bar until the terminal is big enough again, or the run ends.
+//
+// A signal handler may only do what is async-signal-safe, so the handlers write bytes
+// made beforehand and set a flag; the one for SIGTSTP then stops kelcheck with the
+// signal's default action and, once continued, puts itself back. Taking the row again
+// needs the terminal's size, which may have changed while kelcheck was stopped (a
+// resize then signals the shell, which has the terminal, and not kelcheck), and a bar
+// drawn for it: that is left to the next progress event, which comes with the next
+// file or object the run checks, and until then the report scrolls over the whole
+// screen. The bar writes with those signals held back, so that no handler writes in
+// the middle of its bytes or finds the row half taken or half given back. SIGTSTP and
+// SIGWINCH are handled with SA_RESTART, so that a write of the report that one of them
+// interrupts goes on. The handlers are set when a run starts, each for a signal whose
+// disposition is the default; a signal that kelcheck's caller chose to ignore or to
+// catch stays as it is.
+//
 // There is no bar when standard error is not a terminal, when TERM is unset or "dumb"
 // (a terminal that may not move its cursor), or when the terminal's size is unknown or
-// too small for it.
+// too small for it: fewer than 18 columns, or fewer than 3 rows (terminals ignore a
+// scrolling region of a single row, so two at least must scroll above the bar).
 #ifndef EXAMPLES_PROGRESSBAR_H_
 #define EXAMPLES_PROGRESSBAR_H_
 
@@ -28,11 +51,26 @@ class ProgressBar {
   void Start(int total);
   void Progress(int done);
   void End();
+  // Takes the bottom row when the terminal is big enough for the bar, and draws the
+  // bar; the row must not be held. Called with the handled signals held back.
+  void Take();
+  void Draw(int percent);
 
   int total_ = 0;
-  int rows_ = 0;  // the terminal's rows while the bar holds the bottom one, else 0
+  int done_ = 0;
+  bool running_ = false;  // a run goes on a terminal that can show the bar
+  int rows_ = 0;          // the terminal's rows when the bar last took the bottom one
   int width_ = 0;
   int shown_ = -1;  // the percentage drawn last
 };
+
+// The percentage of a run's total that done stands for, rounded down: 0 at most
+// before anything is done, 100 once done reaches total, or when the total is none.
+// Computed wide, so that any counts of int give it, the largest total included.
+inline int ProgressPercent(int done, int total) {
+  if (total <= 0 || done >= total) return 100;
+  if (done <= 0) return 0;
+  return static_cast<int>(100LL * done / total);
+}
 
 #endif  // EXAMPLES_PROGRESSBAR_H_

@@ -2,6 +2,9 @@
 // its arguments, its schemas, its standard output and its progress bar on a terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,13 +13,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "examples/progressbar.h"
 #include "examples/screen.h"
 #include "temporaryfolder.h"
 
@@ -143,18 +149,29 @@ TEST(KelCheckArguments, EachUsageErrorSaysWhatWasWrongAndThenTheUsage) {
   } cases[] = {
       {"", "kelcheck: no PROJECT given"},
       {"--dump --progress", "kelcheck: no PROJECT given"},
+      {"--dump --", "kelcheck: no PROJECT given"},
       {"--schema", "kelcheck: --schema needs a value"},
       {"sample/plant.kelproj --project-schema", "kelcheck: --project-schema needs a value"},
       // An option is never taken for the value of the one before it.
       {"--schema --migration sample/plant.kelproj", "kelcheck: --schema needs a value"},
       {"--project-schema --dump sample/plant.kelproj", "kelcheck: --project-schema needs a value"},
       {"--schema --help sample/plant.kelproj", "kelcheck: --schema needs a value"},
+      {"--schema=--dump sample/plant.kelproj", "kelcheck: --schema needs a value"},
+      // An empty value, or an empty argument, names no file.
       {"--schema '' sample/plant.kelproj", "kelcheck: --schema needs a value"},
+      {"--schema= sample/plant.kelproj", "kelcheck: --schema needs a value"},
+      {"sample/plant.kelproj --project-schema=", "kelcheck: --project-schema needs a value"},
+      {"'' sample/plant.kelproj", "kelcheck: empty argument"},
+      {"sample/plant.kelproj ''", "kelcheck: empty argument"},
       {"--unknown sample/plant.kelproj", "kelcheck: unknown option --unknown"},
+      {"--unknown=kel.xsd sample/plant.kelproj", "kelcheck: unknown option --unknown=kel.xsd"},
       {"sample/plant.kelproj -x", "kelcheck: unknown option -x"},
-      {"--schema=kel.xsd sample/plant.kelproj", "kelcheck: unknown option --schema=kel.xsd"},
+      {"--pro sample/plant.kelproj", "kelcheck: ambiguous option --pro"},
+      {"--migration=yes sample/plant.kelproj", "kelcheck: --migration takes no value"},
       {"a b", "kelcheck: unexpected argument b"},
       {"--dump a --progress b", "kelcheck: unexpected argument b"},
+      // After "--" every argument is an operand.
+      {"-- a --dump", "kelcheck: unexpected argument --dump"},
   };
   for (const auto& c : cases) {
     const Output out = RunKelCheck(c.arguments);
@@ -165,6 +182,33 @@ TEST(KelCheckArguments, EachUsageErrorSaysWhatWasWrongAndThenTheUsage) {
     EXPECT_EQ(errors[0], c.complaint) << c.arguments;
     EXPECT_EQ(errors[1].rfind("usage: kelcheck [--schema XSD] ", 0), 0u) << errors[1];
   }
+}
+
+// Options are read as GNU tools read them: a value after "=" or in the next argument,
+// a name cut to a prefix that no other option has, options and operands in any order,
+// and "--" ending the options.
+TEST(KelCheckArguments, OptionsAreReadAsGnuToolsReadThem) {
+  const struct {
+    const char* arguments;
+    const char* report;
+    int status;
+  } cases[] = {
+      {"--schema=kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0},
+      {"sample/plant.kelproj --schema kel.xsd", "sample/expected-report.txt", 0},
+      {"--schema kel.xsd -- sample/plant.kelproj", "sample/expected-report.txt", 0},
+      {"--mig --sch=kel.xsd broken/project.kelproj", "broken/expected-report.txt", 1},
+  };
+  for (const auto& c : cases) {
+    const Output out = RunKelCheck(c.arguments);
+    EXPECT_EQ(out.status, c.status) << c.arguments;
+    EXPECT_EQ(out.errors, "") << c.arguments;
+    EXPECT_EQ(out.report, Expected(c.report)) << c.arguments;
+  }
+  // A PROJECT that looks like an option, after "--".
+  const Output out = RunKelCheck("-- --dump");
+  EXPECT_EQ(out.status, 1);
+  EXPECT_NE(out.report.find("Mount: --dump"), npos) << out.report;
+  EXPECT_EQ(out.report.find("Post-Mount"), npos) << out.report;
 }
 
 TEST(KelCheckArguments, HelpTellsWhatEachOptionDoesOnStandardOutput) {
@@ -210,6 +254,21 @@ TEST(KelCheckSchemas, AnUnusableSchemaEndsKelCheckBeforeAnyRun) {
   testsupport::TemporaryFolder scratch;
   const std::string fifo = scratch / "fifo.xsd";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Regular files that are no usable schema: each would fail every file it validates.
+  const std::string data = KELV_TEST_DATA "/xml/";
+  const std::string includes = data + "includesmissing.xsd";
+  const std::string notASchema = data + "notaschema.xsd";
+  const std::string imports = scratch / "importsmissing.xsd";
+  std::ofstream(imports)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+         "  <xs:import namespace=\"urn:kel:other\" schemaLocation=\"missing-imported.xsd\"/>\n"
+         "  <xs:element name=\"kel\"/>\n"
+         "</xs:schema>\n";
+  const auto cannotOpen = [](const std::string& schema, const std::string& missing) {
+    return schema + ": File " + schema + ", line 0 : unable to open primary document entity '" +
+           missing + "'";
+  };
   const std::string project = " sample/plant.kelproj";
   const struct {
     std::string arguments;
@@ -225,6 +284,16 @@ TEST(KelCheckSchemas, AnUnusableSchemaEndsKelCheckBeforeAnyRun) {
       {"--schema '" + fifo + "'" + project, "kelcheck: schema " + fifo + ": not a regular file"},
       {"--schema kel.xsd --project-schema '" + fifo + "'" + project,
        "kelcheck: project schema " + fifo + ": not a regular file"},
+      {"--schema '" + includes + "'" + project,
+       "kelcheck: schema " + cannotOpen(includes, data + "missing-included.xsd")},
+      {"--schema kel.xsd --project-schema '" + includes + "'" + project,
+       "kelcheck: project schema " + cannotOpen(includes, data + "missing-included.xsd")},
+      {"--schema '" + imports + "'" + project,
+       "kelcheck: schema " + cannotOpen(imports, scratch / "missing-imported.xsd")},
+      {"--schema '" + notASchema + "'" + project,
+       "kelcheck: schema " + notASchema + ": File " + notASchema +
+           ", line 2 : non-whitespace characters are not allowed in schema declarations other "
+           "than appinfo and documentation"},
   };
   for (const auto& c : cases) {
     // Bounded, so that a kelcheck that waits shows up as a failure (status 124).
@@ -233,6 +302,74 @@ TEST(KelCheckSchemas, AnUnusableSchemaEndsKelCheckBeforeAnyRun) {
     EXPECT_EQ(out.report, "") << c.arguments;
     EXPECT_EQ(out.errors, c.complaint + "\n") << c.arguments;
   }
+}
+
+// A terminal named as a schema is no regular file, and kelcheck must not take it as
+// its controlling terminal while it opens it to find that out. Here kelcheck leads a
+// session of its own with no terminal, as a daemon's child may. A terminal taken so
+// hangs up its session's process group when kelcheck exits: a process of the group
+// that blocks SIGHUP keeps the signal pending, which shows it.
+TEST(KelCheckSchemas, ATerminalNamedAsASchemaIsNotTakenAsKelChecksOwn) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_NE(master, -1);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string terminal = ptsname(master);
+  const std::string project = kExamples + "/sample/plant.kelproj";
+  int member[2];  // the other member's pid
+  int hold[2];    // closed by the test when the other member may go
+  int errors[2];  // kelcheck's standard error
+  ASSERT_EQ(pipe2(member, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+
+  const pid_t leader = fork();
+  ASSERT_NE(leader, -1);
+  if (leader == 0) {
+    sigset_t hangUp;
+    sigemptyset(&hangUp);
+    sigaddset(&hangUp, SIGHUP);
+    if (setsid() == -1 || sigprocmask(SIG_BLOCK, &hangUp, nullptr) != 0) _exit(126);
+    const pid_t other = fork();
+    if (other == 0) {
+      // Stays, SIGHUP blocked, until the test closes its end of hold.
+      close(hold[1]);
+      close(member[1]);
+      close(errors[1]);
+      char byte;
+      while (read(hold[0], &byte, 1) == -1 && errno == EINTR) {
+      }
+      _exit(0);
+    }
+    if (other == -1 || write(member[1], &other, sizeof other) != sizeof other ||
+        dup2(errors[1], STDERR_FILENO) == -1) {
+      _exit(126);
+    }
+    execl(KELV_KELCHECK, "kelcheck", "--schema", terminal.c_str(), project.c_str(), nullptr);
+    _exit(127);
+  }
+  close(member[1]);
+  close(hold[0]);
+  close(errors[1]);
+  pid_t other = -1;
+  EXPECT_EQ(read(member[0], &other, sizeof other), static_cast<ssize_t>(sizeof other));
+  int status = 0;
+  ASSERT_EQ(waitpid(leader, &status, 0), leader);
+  std::string complaint;
+  char buffer[256];
+  for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;) complaint.append(buffer, n);
+  // SIGHUP is signal 1, the lowest bit of the mask of pending signals.
+  const std::string pending = ReadFile("/proc/" + std::to_string(other) + "/status");
+  const std::size_t at = pending.find("ShdPnd:");
+  close(hold[1]);
+  close(member[0]);
+  close(errors[0]);
+  close(master);
+
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  EXPECT_EQ(complaint, "kelcheck: schema " + terminal + ": not a regular file\n");
+  ASSERT_NE(at, npos) << pending;
+  EXPECT_EQ(std::stoull(pending.substr(at + 7), nullptr, 16) & 1, 0u) << "hung up";
 }
 
 // ---------------------------------------------------------------------------------
@@ -393,20 +530,23 @@ TEST(KelCheckProgress, OnATerminalEveryReportLineStandsWholeOnItsOwn) {
        true},
       {"--migration --schema kel.xsd broken/project.kelproj", "broken/expected-report.txt", 1, 24,
        200, "xterm", true},
-      // Fewer rows than one run writes; the fewest the bar takes.
+      // Fewer rows than one run writes; the fewest the bar takes, two scrolling above it.
       {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 5, 200,
        "xterm-256color", true},
-      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 2, 200, "xterm",
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 3, 200, "xterm",
        true},
       // Report lines wider than the screen wrap; the bar narrows to fit.
       {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 10, 45, "xterm",
        true},
-      // No bar where the terminal cannot move its cursor or its size is unknown.
+      // No bar where the terminal cannot move its cursor, its size is unknown, or a
+      // single row would be left to scroll (a region that terminals ignore).
       {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 24, 200, "dumb",
        false},
       {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 24, 200, nullptr,
        false},
       {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 0, 0, "xterm",
+       false},
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 2, 200, "xterm",
        false},
   };
   for (const auto& c : cases) {
@@ -447,6 +587,323 @@ TEST(KelCheckProgress, AReaderThatGoesAwayLeavesTheTerminalAsItWas) {
   EXPECT_EQ(screen.Lines(), std::vector<std::string>()) << "the bar is gone";
 }
 
+// Where the lines shown differ from those expected first, with a few lines around.
+std::string FirstDifference(const std::vector<std::string>& shown,
+                            const std::vector<std::string>& expected) {
+  std::size_t at = 0;
+  while (at < shown.size() && at < expected.size() && shown[at] == expected[at]) ++at;
+  std::ostringstream out;
+  out << "from line " << at << " of " << shown.size() << " shown, " << expected.size()
+      << " expected:\n";
+  for (std::size_t i = at - std::min<std::size_t>(at, 3); i < at + 3; ++i) {
+    out << "  shown    " << (i < shown.size() ? shown[i] : "(none)") << "\n"
+        << "  expected " << (i < expected.size() ? expected[i] : "(none)") << "\n";
+  }
+  return out.str();
+}
+
+// The report's text in what a terminal received: without the bar's drawings and its
+// taking and giving back of the row (each made between ESC 7 and ESC 8), the sequences
+// around those, and CRs.
+std::string ReportText(const std::string& bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes.compare(i, 2, "\0337") == 0) {
+      i = std::min(bytes.find("\0338", i), bytes.size()) + 1;
+    } else if (bytes.compare(i, 2, "\033[") == 0) {
+      i = std::min(bytes.find_first_of("ABCDHJKr", i + 2), bytes.size());
+    } else if (bytes[i] == '\033') {
+      ++i;
+    } else if (bytes[i] != '\r') {
+      text += bytes[i];
+    }
+  }
+  return text;
+}
+
+// kelcheck run with arguments on a pseudo-terminal of the test's own, which the test
+// reads as a terminal does: in the order kelcheck wrote, and as soon as it can. kelcheck
+// runs with TERM=xterm as a job in a process group of its own, beside its parent's in
+// one session, as a shell with job control runs it, so SIGTSTP stops it as Ctrl-Z
+// does. Nothing takes the terminal as its controlling one, so resizing it signals
+// nobody. Each wait for kelcheck gives up after a minute without news.
+class TerminalRun {
+ public:
+  TerminalRun(const std::vector<std::string>& arguments, int rows, int columns) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ == -1 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const std::string name = ptsname(master_);
+    const int job = open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    terminal_ = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int events[2];
+    if (job == -1 || terminal_ == -1 || pipe2(events, O_CLOEXEC) != 0) {
+      if (job != -1) close(job);
+      return;
+    }
+    Resize(rows, columns);
+    std::vector<std::string> words = {KELV_KELCHECK};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment = {"TERM=xterm"};
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      if (std::strncmp(*variable, "TERM=", 5) != 0) environment.push_back(*variable);
+    }
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    for (std::string& word : words) argv.push_back(word.data());
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+
+    // The parent leads the session, tells the job's pid, then each time the job stops
+    // 'S', and when it ends 'E' and its wait status.
+    leader_ = fork();
+    if (leader_ == 0) {
+      close(events[0]);
+      if (setsid() == -1) _exit(126);
+      const pid_t child = fork();
+      if (child == 0) {
+        const int none = open("/dev/null", O_RDONLY);
+        if (setpgid(0, 0) != 0 || none == -1 || dup2(none, STDIN_FILENO) == -1 ||
+            dup2(job, STDOUT_FILENO) == -1 || dup2(job, STDERR_FILENO) == -1) {
+          _exit(126);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+      }
+      setpgid(child, child);
+      if (child == -1 || write(events[1], &child, sizeof child) != sizeof child) _exit(126);
+      for (int status; waitpid(child, &status, WUNTRACED) == child;) {
+        const char event = WIFSTOPPED(status) ? 'S' : 'E';
+        if (write(events[1], &event, 1) != 1) _exit(126);
+        if (event == 'E') {
+          _exit(write(events[1], &status, sizeof status) == sizeof status ? 0 : 126);
+        }
+      }
+      _exit(126);
+    }
+    close(job);
+    close(events[1]);
+    events_ = events[0];
+    if (leader_ == -1 || read(events_, &job_, sizeof job_) != sizeof job_) job_ = -1;
+  }
+
+  ~TerminalRun() {
+    if (job_ > 0 && !ended_) {
+      kill(job_, SIGKILL);
+      kill(job_, SIGCONT);
+    }
+    if (leader_ > 0) waitpid(leader_, nullptr, 0);
+    for (const int fd : {master_, terminal_, events_}) {
+      if (fd != -1) close(fd);
+    }
+  }
+
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
+
+  // What the terminal has received so far.
+  const std::string& Received() const { return received_; }
+
+  // Reads on until the terminal has received text; false if it does not come.
+  bool ReadUntil(const std::string& text) {
+    while (received_.find(text) == npos) {
+      if (!ReadSome()) return false;
+    }
+    return true;
+  }
+
+  // Sends kelcheck signal and reads on until it has stopped; false if it does not stop.
+  bool Stop(int signal) {
+    stopped_ = false;
+    Signal(signal);
+    while (!stopped_ && !ended_) {
+      if (!ReadSome()) return false;
+    }
+    return stopped_;
+  }
+
+  void Signal(int signal) { kill(job_, signal); }
+
+  // Writes line to the terminal, as another program on it would, and reads on until it
+  // has come after all that kelcheck wrote before; where it starts in Received(), or
+  // npos if it does not come.
+  std::size_t Mark(const std::string& line) {
+    const std::size_t from = received_.size();
+    const std::string bytes = line + "\n";
+    // The terminal may be full of what kelcheck wrote: it is read while it takes the line.
+    for (std::size_t written = 0; written < bytes.size();) {
+      const ssize_t n = write(terminal_, bytes.data() + written, bytes.size() - written);
+      if (n > 0) {
+        written += n;
+      } else if (n == 0 || errno != EAGAIN || !ReadSome()) {
+        return npos;
+      }
+    }
+    return ReadUntil(line + "\r\n") ? received_.find(line + "\r\n", from) : npos;
+  }
+
+  // The terminal takes rows and columns.
+  void Resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = columns;
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  // Reads on until kelcheck has ended and all it wrote has come; its exit status, or -1
+  // when a signal ended it or it did not end.
+  int Finish() {
+    while (!ended_) {
+      if (!ReadSome()) return -1;
+    }
+    const std::size_t end = Mark("<end>");
+    if (end == npos) return -1;
+    received_.resize(end);
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+
+ private:
+  // Reads what has come from kelcheck and from its parent; false after a minute of
+  // nothing, or when kelcheck did not start.
+  bool ReadSome() {
+    if (job_ <= 0) return false;
+    pollfd fds[] = {{master_, POLLIN, 0}, {events_, POLLIN, 0}};
+    if (poll(fds, ended_ ? 1 : 2, 60000) <= 0) return false;
+    if (fds[0].revents & POLLIN) {
+      char buffer[1 << 16];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n > 0) received_.append(buffer, n);
+    }
+    if (!ended_ && (fds[1].revents & (POLLIN | POLLHUP))) {
+      char event = 0;
+      if (read(events_, &event, 1) != 1) return false;
+      stopped_ = event == 'S';
+      ended_ = event == 'E' && read(events_, &status_, sizeof status_) == sizeof status_;
+      if (event == 'E' && !ended_) return false;
+    }
+    return true;
+  }
+
+  int master_ = -1;
+  int terminal_ = -1;  // the terminal's own side, as another program has it
+  int events_ = -1;
+  pid_t leader_ = -1;
+  pid_t job_ = -1;
+  bool stopped_ = false;
+  bool ended_ = false;
+  int status_ = 0;
+  std::string received_;
+};
+
+// A pause in a run of kelcheck on a terminal, once the terminal has received the dump
+// of object P-<object>: kelcheck is stopped, by SIGTSTP as Ctrl-Z stops it or by
+// SIGSTOP, which it cannot catch; a line "<pause N>" is written; the terminal takes
+// `rows` rows; and kelcheck is continued. A resize in a SIGSTOP pause stands for one
+// while kelcheck runs, and sends it SIGWINCH as the kernel would; in a SIGTSTP pause the
+// shell has the terminal, and kelcheck gets none.
+struct Pause {
+  int object;
+  int signal;
+  int rows;
+};
+
+// Stopped with Ctrl-Z, kelcheck leaves the screen whole to the shell, and takes the
+// bottom row again when it goes on. Resized, the bar moves to the new bottom row, and
+// leaves it while the terminal is too small for it. Each time every report line stands
+// whole, and at the end the whole screen scrolls.
+TEST(KelCheckProgress, StoppedOrResizedTheBarLeavesTheReportWhole) {
+  testsupport::TemporaryFolder scratch;
+  const std::string project = WriteDatabase(scratch, 3000);
+  const std::string report = Shell(kKelCheck + " --dump '" + project + "'").report;
+  // kelcheck writes ahead of the reading by no more than a terminal holds (far less
+  // than the dumps of 500 objects), so at each pause it is in the run that dumps, and
+  // it has gone on in that run since the pause before.
+  const struct {
+    const char* what;
+    std::vector<Pause> pauses;
+  } cases[] = {
+      {"stopped and continued", {{400, SIGTSTP, 24}, {900, SIGSTOP, 24}}},
+      {"resized while stopped", {{400, SIGTSTP, 30}, {900, SIGSTOP, 30}}},
+      {"grown", {{400, SIGSTOP, 30}, {900, SIGSTOP, 30}}},
+      {"shrunk", {{400, SIGSTOP, 16}, {900, SIGSTOP, 16}}},
+      {"too small, then big enough",
+       {{400, SIGSTOP, 2}, {900, SIGSTOP, 2}, {1400, SIGSTOP, 24}, {1900, SIGSTOP, 24}}},
+  };
+  const std::regex bar(R"(\[#* *\] +\d+%)");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalRun run({"--progress", "--dump", project}, 24, 200);
+    testsupport::Screen screen(24, 200);
+    std::string text;  // the report's text as the terminal received it, and the pauses
+    std::size_t from = 0;
+    int rows = 24;
+    for (std::size_t i = 0; i < c.pauses.size(); ++i) {
+      const Pause& pause = c.pauses[i];
+      const std::string line = "<pause " + std::to_string(i + 1) + ">";
+      ASSERT_TRUE(run.ReadUntil("\tName : P-" + std::to_string(pause.object) + "\r\n"));
+      ASSERT_TRUE(run.Stop(pause.signal)) << line;
+      const std::size_t at = run.Mark(line);
+      ASSERT_NE(at, npos) << line;
+      screen.Write(run.Received().substr(from, at - from));
+      text += ReportText(run.Received().substr(from, at - from));
+      // Stopped by Ctrl-Z, or on too small a terminal, kelcheck holds no row.
+      const bool held = pause.signal == SIGSTOP && rows >= 3;
+      EXPECT_EQ(screen.WholeScreenScrolls(), !held) << line;
+      EXPECT_EQ(std::regex_match(screen.Row(rows - 1), bar), held)
+          << line << ": the bottom row is " << screen.Row(rows - 1);
+      screen.Write(line + "\r\n");
+      text += line + "\n";
+      from = at + line.size() + 2;
+      if (pause.rows != rows) {
+        run.Resize(pause.rows, 200);
+        screen.Resize(pause.rows, 200);
+        if (pause.signal == SIGSTOP) run.Signal(SIGWINCH);
+        rows = pause.rows;
+      }
+      run.Signal(SIGCONT);
+    }
+    EXPECT_EQ(run.Finish(), 0);
+    screen.Write(run.Received().substr(from));
+    text += ReportText(run.Received().substr(from));
+    EXPECT_EQ(std::regex_replace(text, std::regex("<pause \\d+>\n"), ""), report);
+    EXPECT_EQ(screen.Unknown(), "");
+    const std::vector<std::string> lines = screen.Lines();
+    const std::vector<std::string> expected = AsShown(text, 200);
+    EXPECT_TRUE(lines == expected) << FirstDifference(lines, expected);
+    EXPECT_TRUE(screen.WholeScreenScrolls());
+  }
+}
+
+// The bar's percentage, for task totals up to the largest int: rounded down, within 0
+// and 100, and computed without overflow (the asan preset's UBSan stops at one).
+TEST(KelCheckProgress, ThePercentageHoldsUpToTheLargestTotal) {
+  const int most = std::numeric_limits<int>::max();
+  const struct {
+    int done;
+    int total;
+    int percent;
+  } cases[] = {
+      {-1, 10, 0},
+      {0, 10, 0},
+      {1, 3, 33},
+      {2, 3, 66},
+      {10, 10, 100},
+      {11, 10, 100},
+      // No total: nothing to wait for.
+      {0, 0, 100},
+      {3, -1, 100},
+      // 100 times done is past the largest int.
+      {1, most, 0},
+      {most / 2, most, 49},
+      {most / 2 + 1, most, 50},
+      {most - 1, most, 99},
+      {most, most, 100},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProgressPercent(c.done, c.total), c.percent) << c.done << " of " << c.total;
+  }
+}
+
 // The screen the terminal tests read, on what a terminal shows for known bytes.
 TEST(TestScreen, ShowsWhatATerminalShowsForKnownBytes) {
   const struct {
@@ -466,13 +923,44 @@ TEST(TestScreen, ShowsWhatATerminalShowsForKnownBytes) {
        {"1", "2", "3", "", "bar"}},
       {"1\r\n2\r\n3\033D\033[1A\0337\033[1;2r\0338", {"1", "2", "3"}},
       {"ab\0337\r\ncd\0338ef\r\n", {"abef", "cd"}},
+      // A region of one row is ignored: the whole screen still scrolls.
+      {"\033[3;3r1\r\n2\r\n3\r\n4", {"1", "2", "3", "4"}},
       {"1\r\n2\r\n\033[2Ax\r\n", {"x", "2"}},
+      {"1\r\nabc\r\n3\033[2;2H\033[J", {"1", "a"}},
   };
   for (const auto& c : cases) {
     testsupport::Screen screen(3, 16);
     screen.Write(c.bytes);
     EXPECT_EQ(screen.Unknown(), "");
     EXPECT_EQ(screen.Lines(), c.lines) << c.bytes;
+  }
+  // Resized from 3 rows of 16 columns.
+  const struct {
+    std::string before;
+    int rows;
+    int columns;
+    std::string after;
+    std::vector<std::string> lines;
+  } resized[] = {
+      // Fewer rows, the cursor on the last: the top rows scroll off into the history.
+      {"1\r\n2\r\n3", 2, 16, "\r\n4\r\n", {"1", "2", "3", "4"}},
+      // Fewer rows, the cursor above them: the rows below it are cut off.
+      {"1\033[3;1Hbar\033[1;1H", 2, 16, "x\r\ny\r\nz", {"x", "y", "z"}},
+      // More rows and columns, and the whole screen scrolls again.
+      {"\033[1;2r1\r\n2\r\n3",
+       4,
+       20,
+       "\r\n4\r\n5\r\n6\r\nabcdefghijklmnopqr",
+       {"1", "2", "3", "4", "5", "6", "abcdefghijklmnopqr"}},
+  };
+  for (const auto& c : resized) {
+    testsupport::Screen screen(3, 16);
+    screen.Write(c.before);
+    screen.Resize(c.rows, c.columns);
+    screen.Write(c.after);
+    EXPECT_EQ(screen.Unknown(), "");
+    EXPECT_EQ(screen.Lines(), c.lines) << c.before << " | " << c.after;
+    EXPECT_TRUE(screen.WholeScreenScrolls());
   }
   testsupport::Screen screen(3, 16);
   screen.Write("\033[?25l\033]0;t\007");

@@ -3,9 +3,11 @@
 //
 // It knows printable ASCII, CR, LF, tab and the cursor and scrolling sequences a
 // progress bar needs: ESC 7 and ESC 8 (save, restore the cursor), ESC D (index),
-// ESC M (reverse index), CSI n A (up), CSI r;c H (move), CSI n K (erase in line) and
-// CSI t;b r (scrolling region). Lines written past the last column wrap. Anything else
-// is noted in Unknown(), so that a test sees what the screen could not play.
+// ESC M (reverse index), CSI n A (up), CSI r;c H (move), CSI n K (erase in line),
+// CSI J (erase below) and CSI t;b r (scrolling region; one of fewer than two rows is
+// ignored, as terminals ignore it). Lines written past the last column wrap. Anything
+// else is noted in Unknown(), so that a test sees what the screen could not play. The
+// screen can be resized as a terminal's window is (Resize).
 #ifndef TESTS_EXAMPLES_SCREEN_H_
 #define TESTS_EXAMPLES_SCREEN_H_
 
@@ -50,6 +52,27 @@ class Screen {
     for (const std::string& row : cells_) lines.push_back(Trimmed(row));
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
+  }
+
+  // The screen takes rows and columns, as a terminal does when its window is resized.
+  // The rows keep their place from the top, except that when the cursor's row would be
+  // cut off, the top rows scroll off into the history until it is the bottom row; rows
+  // past the new bottom are cut off, rows gained come blank at the bottom, and each
+  // row is cut or padded to the new width. The whole screen scrolls again, as
+  // terminals reset the scrolling region on a resize.
+  void Resize(int rows, int columns) {
+    const int off = std::max(0, row_ + 1 - rows);
+    for (int i = 0; i < off; ++i) history_.push_back(Trimmed(cells_[i]));
+    cells_.erase(cells_.begin(), cells_.begin() + off);
+    cells_.resize(rows, std::string(columns, ' '));
+    for (std::string& row : cells_) row.resize(columns, ' ');
+    rows_ = rows;
+    columns_ = columns;
+    top_ = 0;
+    bottom_ = rows - 1;
+    row_ -= off;
+    column_ = std::min(column_, columns);
+    saved_ = {std::clamp(saved_.first - off, 0, rows - 1), std::min(saved_.second, columns - 1)};
   }
 
   // One row of the screen, without its trailing blanks (0 is the top row).
@@ -152,6 +175,14 @@ class Screen {
         row_ = std::min(number(0, 1), rows_) - 1;
         column_ = std::min(number(1, 1), columns_) - 1;
         return;
+      case 'J':
+        if (std::max(numbers[0], 0) != 0) {
+          unknown_ += "CSI " + std::to_string(numbers[0]) + " J; ";
+          return;
+        }
+        std::fill(cells_[row_].begin() + column_, cells_[row_].end(), ' ');
+        for (int row = row_ + 1; row < rows_; ++row) cells_[row].assign(columns_, ' ');
+        return;
       case 'K': {
         const int mode = std::max(numbers[0], 0);
         if (mode == 0) std::fill(cells_[row_].begin() + column_, cells_[row_].end(), ' ');
@@ -159,18 +190,23 @@ class Screen {
         if (mode == 1 || mode > 2) unknown_ += "CSI " + std::to_string(mode) + " K; ";
         return;
       }
-      case 'r':
-        top_ = number(0, 1) - 1;
-        bottom_ = std::min(number(1, rows_), rows_) - 1;
+      case 'r': {
+        const int top = number(0, 1) - 1;
+        const int bottom = std::min(number(1, rows_), rows_) - 1;
+        // Terminals ignore a region of fewer than two rows.
+        if (top >= bottom) return;
+        top_ = top;
+        bottom_ = bottom;
         row_ = 0;
         column_ = 0;
         return;
+      }
     }
     unknown_ += std::string("CSI ... ") + c + "; ";
   }
 
-  const int rows_;
-  const int columns_;
+  int rows_;
+  int columns_;
   std::vector<std::string> cells_;
   std::vector<std::string> history_;
   int row_ = 0;
