@@ -42,16 +42,21 @@ class LoopbackListener {
 
   // "127.0.0.1:<port>"
   std::string Authority() const { return "127.0.0.1:" + std::to_string(port_); }
-  // The connections taken so far.
-  int Connections() const { return connections_; }
+  // The connections made so far, those still waiting to be taken included.
+  int Connections() {
+    TakeWaiting();
+    return connections_;
+  }
 
  private:
   void Serve() {
     while (!stop_) {
       pollfd listening = {fd_, POLLIN, 0};
-      if (poll(&listening, 1, 20) <= 0) continue;
-      const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection < 0) continue;
+      if (poll(&listening, 1, 20) > 0) TakeWaiting();
+    }
+  }
+  void TakeWaiting() {
+    for (int connection; (connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
       ++connections_;
       close(connection);
     }

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include <xercesc/framework/XMLValidator.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/sax/InputSource.hpp>
 #include <xercesc/sax/Locator.hpp>
@@ -16,13 +15,17 @@
 #include <xercesc/util/XMLUni.hpp>
 
 namespace kel4 {
+namespace {
+
+constexpr std::size_t kUnbounded = ~std::size_t{0};
+
+}  // namespace
+
 namespace internal {
 namespace {
 
 using xercesc::XMLPlatformUtils;
 using xercesc::XMLURL;
-
-constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
 
 // Each block carries its size in front of it, at the alignment of any type.
 constexpr std::size_t kHeader = alignof(std::max_align_t);
@@ -84,8 +87,6 @@ xercesc::InputSource* LocalResourcesOnly::resolveEntity(xercesc::XMLResourceIden
 }  // namespace internal
 
 namespace {
-
-constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
 
 // The size of the regular file at path; 0 when there is none.
 std::size_t FileSize(const char* path) {

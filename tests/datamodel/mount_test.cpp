@@ -10,12 +10,9 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +36,7 @@
 #include "checks/xml/xmlplatformguard.h"
 #include "datamodel/standin/testing.h"
 #include "log/standin/testing.h"
+#include "loopbacklistener.h"
 #include "temporaryfolder.h"
 
 namespace {
@@ -146,39 +144,10 @@ std::string Contents(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A TCP port on the loopback interface that takes connections; a mount must never
-// make one.
-class Listener {
- public:
-  Listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        listen(fd_, 8) != 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length)) {
-      std::abort();
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~Listener() { close(fd_); }
-  Listener(const Listener&) = delete;
-  Listener& operator=(const Listener&) = delete;
-
-  int Fd() const { return fd_; }
-  // "127.0.0.1:<port>"
-  std::string Authority() const { return "127.0.0.1:" + std::to_string(port_); }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 // A mount run in a child process, so that a mount that blocks fails the test instead
 // of hanging it: the child is killed when it has not ended within a bound that only
-// tells a hang from a mount. The child works in folder (empty: this one). Every
-// connection made to listener meanwhile is taken, counted and closed.
+// tells a hang from a mount. The child works in folder (empty: this one). The
+// connections made to listener meanwhile are counted.
 struct ChildMount {
   bool ended = false;  // the child ended in time and gave its outcome
   Outcome outcome;
@@ -186,8 +155,9 @@ struct ChildMount {
 };
 
 ChildMount MountInChild(const std::string& project, const std::string& folder = std::string(),
-                        const Listener* listener = nullptr) {
+                        testsupport::LoopbackListener* listener = nullptr) {
   constexpr std::chrono::seconds kHang(30);
+  const int connectionsBefore = listener != nullptr ? listener->Connections() : 0;
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) std::abort();
   const pid_t child = fork();
@@ -209,16 +179,9 @@ ChildMount MountInChild(const std::string& project, const std::string& folder = 
   const auto deadline = std::chrono::steady_clock::now() + kHang;
   bool open = true;
   while (open && std::chrono::steady_clock::now() < deadline) {
-    pollfd fds[2] = {{pipeFds[0], POLLIN, 0}, {listener ? listener->Fd() : -1, POLLIN, 0}};
-    if (poll(fds, 2, 100) <= 0) continue;
-    if (fds[1].revents & POLLIN) {
-      const int connection = accept4(listener->Fd(), nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection >= 0) {
-        ++result.connections;
-        close(connection);
-      }
-    }
-    if (fds[0].revents & (POLLIN | POLLHUP)) {
+    pollfd fds = {pipeFds[0], POLLIN, 0};
+    if (poll(&fds, 1, 100) <= 0) continue;
+    if (fds.revents & (POLLIN | POLLHUP)) {
       char buffer[4096];
       const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
       if (n > 0) bytes.append(buffer, static_cast<std::size_t>(n));
@@ -231,6 +194,7 @@ ChildMount MountInChild(const std::string& project, const std::string& folder = 
   waitpid(child, &status, 0);
   result.ended = !open && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
                  Deserialized(bytes, &result.outcome);
+  if (listener != nullptr) result.connections = listener->Connections() - connectionsBefore;
   return result;
 }
 
@@ -392,7 +356,7 @@ Outcome Instance(std::vector<std::string> problems, std::vector<std::string> fil
 // has before its name, and no connection reaches listener.
 void ExpectFromEitherFolder(const testsupport::TemporaryFolder& folder,
                             const std::function<Outcome(const std::string& prefix)>& expected,
-                            const Listener* listener = nullptr) {
+                            testsupport::LoopbackListener* listener = nullptr) {
   const struct {
     std::string prefix;
     std::string workingFolder;
@@ -520,7 +484,7 @@ TEST_F(MountTest, ReadsTheEntriesTheProjectListingLists) {
 // A URI with a scheme other than file names nothing the mount reads: it is a
 // problem, the file counts as unreadable, and nothing is fetched.
 TEST_F(MountTest, AURIWithASchemeOtherThanFileIsRefusedAndNothingIsFetched) {
-  const Listener listener;
+  testsupport::LoopbackListener listener;
   const struct {
     std::string uri;
     const char* scheme;
@@ -592,7 +556,7 @@ TEST_F(MountTest, AFileURINamesALocalFileByItsAbsolutePath) {
 // relative path whose first segment holds a colon, or a project path written as a
 // URL. A file listed under such a name starts with "./", so that it stays a path.
 TEST_F(MountTest, EveryNameIsReadAsALocalPath) {
-  const Listener listener;
+  testsupport::LoopbackListener listener;
   const std::string url = "http://" + listener.Authority() + "/";
   const struct {
     std::string uri;
@@ -915,7 +879,7 @@ TEST_F(MountTest, AFileManagerOfAnotherKindOpensEveryFile) {
 // An external entity named by a URL is not fetched: the document that names it
 // fails, and no connection is made.
 TEST_F(MountTest, AnEntityNamedByAURLIsNotFetched) {
-  const Listener listener;
+  testsupport::LoopbackListener listener;
   const testsupport::TemporaryFolder folder;
   const std::string entity =
       "<!DOCTYPE x [<!ENTITY e SYSTEM \"http://" + listener.Authority() + "/e\">]>\n";

@@ -293,7 +293,7 @@ TEST_F(XMLValidationTest, PathsThatAreNotRegularFilesAreNotOpened) {
 // and never fetched over the network: the file fails at once with the library's line
 // naming it. So under the three parses: syntax, schema and the URI listing.
 TEST_F(XMLValidationTest, NothingAFileNamesIsFetchedOverTheNetwork) {
-  const testsupport::LoopbackListener listener;
+  testsupport::LoopbackListener listener;
   const std::string server = listener.Authority();
   const testsupport::TemporaryFolder folder;
   folder.Write("local.dtd", "<!ENTITY item '<item>pump</item>'>\n");
@@ -342,7 +342,7 @@ TEST_F(XMLValidationTest, NothingAFileNamesIsFetchedOverTheNetwork) {
 // file names itself: its schema-location hints are not followed, to a local schema or
 // over the network.
 TEST_F(XMLValidationTest, NoSchemaThatAFileNamesIsLoaded) {
-  const testsupport::LoopbackListener listener;
+  testsupport::LoopbackListener listener;
   const testsupport::TemporaryFolder folder;
   folder.Write("other.xsd",
                "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
