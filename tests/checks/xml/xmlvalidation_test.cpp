@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -128,13 +129,13 @@ TEST_F(XMLValidationTest, EntityExpansionStopsAtTheLibrarysDefaultLimit) {
   });
 }
 
-// A parse may take memory only in proportion to its file. Entities expanded in an
-// attribute's default escape the count of expansions; this file of 539 bytes would
-// make a value of 10^9 characters. It fails at once, with one line.
-TEST_F(XMLValidationTest, AParseTakesMemoryOnlyInProportionToTheFile) {
+// Entities expanded in an attribute's default escape the count of expansions; this
+// file of 539 bytes would make a value of 10^9 characters. It fails at once, with the
+// line of the bound it passed (parsebound.h).
+TEST_F(XMLValidationTest, AnExpansionInADefaultFailsAtOnce) {
   const std::string path = XmlData("attributedefault.xml");
   const std::string line = "File " + path + ", line 11 : out of memory: a parse of a file of 539 " +
-                           "bytes may take " + std::to_string(kel4::kBaseAllowance + 128 * 539) +
+                           "bytes may take " + std::to_string(kel4::kFreeProduction) +
                            " bytes\n";
   ExpectVerdicts({
       {nullptr, "attributedefault.xml", false, {line}},
@@ -336,6 +337,95 @@ TEST_F(XMLValidationTest, NothingAFileNamesIsFetchedOverTheNetwork) {
     EXPECT_EQ(TypedLines(Messages()), lines) << "listing";
   }
   EXPECT_EQ(listener.Connections(), 0);
+}
+
+// What a file names (its DTD, its external entities, and what those name in turn) is
+// read only from the folder that holds the file, or below it, links followed: the
+// rest fails at once with the library's line naming it, and none of its bytes reach
+// the report, also where a parse would quote them (a value the schema refuses, a name
+// the library cannot open).
+TEST_F(XMLValidationTest, NothingOutsideTheFilesFolderIsRead) {
+  const testsupport::TemporaryFolder top;
+  const std::string secret = "kel-local-secret-4242";
+  const std::string outside = top.Write("outside.txt", secret);
+  top.Write("outside.dtd", "<!ENTITY item '" + secret + "'>\n");
+  const std::string db = top / "db/";
+  top.Write("db/local.dtd", "<!ENTITY item 'pump'>\n");
+  top.Write("db/word.txt", "pump");
+  top.Write("db/sub/nested.dtd", "<!ENTITY % more SYSTEM 'more.ent'>\n%more;\n");
+  top.Write("db/sub/more.ent", "<!ENTITY item 'valve'>\n");
+  std::filesystem::create_symlink(outside, db + "link.txt");
+  std::filesystem::create_symlink(top / "db", top / "linked");
+  // A value made of a file, and a name made of one.
+  top.Write("db/value.dtd",
+            "<!ENTITY % f SYSTEM '../outside.txt'>\n<!ENTITY % e \"<!ENTITY item '%f;'>\">\n%e;\n");
+  top.Write("db/linkvalue.dtd",
+            "<!ENTITY % f SYSTEM 'link.txt'>\n<!ENTITY % e \"<!ENTITY item '%f;'>\">\n%e;\n");
+  top.Write("db/name.dtd", "<!ENTITY % file SYSTEM '" + outside +
+                               "'>\n<!ENTITY % eval \"<!ENTITY &#x25; err SYSTEM "
+                               "'/nonexistent/%file;'>\">\n%eval;\n%err;\n");
+  const std::string schema = top.Write(
+      "id.xsd",
+      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+      "  <xs:element name=\"data\">\n    <xs:complexType mixed=\"true\">\n"
+      "      <xs:attribute name=\"id\"><xs:simpleType><xs:restriction base=\"xs:string\">"
+      "<xs:pattern value=\"[a-z]+\"/></xs:restriction></xs:simpleType></xs:attribute>\n"
+      "    </xs:complexType>\n  </xs:element>\n</xs:schema>\n");
+  const std::string inContent = "<data>&item;</data>";
+  const std::string inValue = "<data id=\"&item;\">&item;</data>";
+  const struct {
+    const char* what;
+    std::string folder;   // where the file is written and named from
+    std::string doctype;  // the file's second line
+    std::string body;     // its third
+    std::string line;     // the one line of the parses after "File "; "" when the file is valid
+  } cases[] = {
+      {"a DTD beside the file", db, "<!DOCTYPE data SYSTEM \"local.dtd\">", inValue, ""},
+      {"a DTD below, naming one beside itself", db, "<!DOCTYPE data SYSTEM \"sub/nested.dtd\">",
+       inValue, ""},
+      {"an entity beside, by a file: URL", db,
+       "<!DOCTYPE data [<!ENTITY item SYSTEM \"file://" + db + "word.txt\">]>", inContent, ""},
+      {"a DTD beside a file in a linked folder", top / "linked/",
+       "<!DOCTYPE data SYSTEM \"local.dtd\">", inValue, ""},
+      {"a DTD above the folder", db, "<!DOCTYPE data SYSTEM \"../outside.dtd\">", inValue,
+       "<file>, line 2 : unable to open DTD document '../outside.dtd'"},
+      {"an entity by its absolute path", db,
+       "<!DOCTYPE data [<!ENTITY item SYSTEM \"" + outside + "\">]>", inContent,
+       "<file>, line 3 : unable to open external entity '" + outside + "'"},
+      {"an entity by a file: URL", db,
+       "<!DOCTYPE data [<!ENTITY item SYSTEM \"file://" + outside + "\">]>", inContent,
+       "<file>, line 3 : unable to open external entity 'file://" + outside + "'"},
+      {"an entity through a link that leads out", db,
+       "<!DOCTYPE data [<!ENTITY item SYSTEM \"link.txt\">]>", inContent,
+       "<file>, line 3 : unable to open external entity 'link.txt'"},
+      {"a DTD beside making a value of a file outside", db,
+       "<!DOCTYPE data SYSTEM \"value.dtd\">", inValue,
+       db + "value.dtd, line 2 : unable to open external entity '../outside.txt'"},
+      {"a DTD beside making a value of a link that leads out", db,
+       "<!DOCTYPE data SYSTEM \"linkvalue.dtd\">", inValue,
+       db + "linkvalue.dtd, line 2 : unable to open external entity 'link.txt'"},
+      {"a DTD beside making a name of a file outside", db, "<!DOCTYPE data SYSTEM \"name.dtd\">",
+       inValue, db + "name.dtd, line 2 : unable to open external entity '" + outside + "'"},
+  };
+  const XMLPlatformGuard guard;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    top.Write("db/data.xml", "<?xml version=\"1.0\"?>\n" + c.doctype + "\n" + c.body + "\n");
+    const std::string path = c.folder + "data.xml";
+    const Lines lines =
+        c.line.empty() ? Lines{} : Lines{"File " + Replaced(c.line, "<file>", path) + "\n"};
+    log_.Clear();
+    EXPECT_EQ(kel4::ValidateXMLSyntax(guard, path.c_str()), c.line.empty());
+    EXPECT_EQ(TypedLines(Messages()), lines) << "syntax";
+    log_.Clear();
+    EXPECT_EQ(kel4::ValidateXMLAgainstSchema(guard, schema.c_str(), path.c_str()), c.line.empty());
+    EXPECT_EQ(TypedLines(Messages()), lines) << "schema";
+    log_.Clear();
+    kel4::CVector<std::string> uris;
+    kel4::ListProjectURIs(guard, path.c_str(), &uris);
+    EXPECT_EQ(TypedLines(Messages()), lines) << "listing";
+  }
+  EXPECT_EQ(Report().find(secret), std::string::npos);
 }
 
 // A file is validated against the schema the host gave, and against nothing that the
