@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <xercesc/internal/MemoryManagerImpl.hpp>
-#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLFileMgr.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -33,6 +31,9 @@
 #include <vector>
 
 #include "checks/xml/projecturis.h"
+#include "checks/xml/xmltestsupport.h"
+#include "generatedxml.h"
+#include "hostmemory.h"
 #include "checks/xml/xmlplatformguard.h"
 #include "datamodel/standin/testing.h"
 #include "log/standin/testing.h"
@@ -42,6 +43,8 @@
 namespace {
 
 using namespace kel4;
+using testsupport::NestedEntities;
+using testsupport::Repeated;
 
 const std::string kFolder = std::string(KELV_TEST_DATA) + "/mount/";
 
@@ -390,6 +393,21 @@ TEST_F(MountTest, AnEntryNestedInAnotherIsRead) {
                      kFirstObjects));
 }
 
+// An entry whose URI is written through an entity reference is told by the line of
+// the reference, the node that holds the URI.
+TEST_F(MountTest, AURIWrittenThroughAnEntityNamesTheLineOfItsReference) {
+  const testsupport::TemporaryFolder folder;
+  const std::string project = folder.Write(
+      "project.kelproj",
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE project [\n"
+      "<!ENTITY e \"ftp:x.kel\">\n]>\n<project>\n  <attrVal name=\"uri\">\n\n"
+      "  &e;</attrVal>\n</project>\n");
+  EXPECT_EQ(OutcomeOf(standin::Mount(project, false)),
+            Instance({project + ", line 8: the URI 'ftp:x.kel' has the scheme 'ftp'; a data file "
+                                "is named by a path or a file: URI"},
+                     {folder / "ftp:x.kel"}, {}));
+}
+
 // The mount reads the entries that the project-file check lists (ListProjectURIs),
 // and no others: the value of the first child node of each entry's second child
 // node, entries at any depth in document order, up to the first entry that cannot
@@ -479,6 +497,49 @@ TEST_F(MountTest, ReadsTheEntriesTheProjectListingLists) {
     }
     EXPECT_EQ(listed, c.names);
   }
+}
+
+// The mount reads a project file and a data file with the DTDs, entities and
+// defaults that the checks' parses read: an external DTD beside the file counts, so
+// that the entries mounted are the ones the listing lists, and each object has the
+// attributes the checks saw.
+TEST_F(MountTest, ReadsWhatTheChecksReadThroughADTDBesideTheFile) {
+  const testsupport::TemporaryFolder folder;
+  folder.Write("first.kel", Contents(kFolder + "first.kel"));
+  folder.Write("project.dtd", "<!ATTLIST attrVal name CDATA \"uri\">\n");
+  const std::string project = folder.Write(
+      "project.kelproj",
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE project SYSTEM \"project.dtd\">\n<project>\n"
+      "  <attrVal name=\"uri\"> <s>first.kel</s></attrVal>\n"
+      "  <attrVal> <s>missing.kel</s></attrVal>\n"
+      "  <attrVal name=\"uri\"> <s>names.kel</s></attrVal>\n</project>\n");
+  folder.Write("names.dtd",
+               "<!ENTITY nm \"Valve\">\n<!ATTLIST type name CDATA \"Pipe\" uri CDATA "
+               "\"kel:/pipe\">\n");
+  folder.Write("names.kel",
+               "<?xml version=\"1.0\"?>\n<!DOCTYPE kel SYSTEM \"names.dtd\">\n<kel>\n"
+               "  <type id=\"{00000011-0000-0000-0000-000000000000}\" name=\"&nm;\" uri=\"kel:/v\"/>\n"
+               "  <type id=\"{00000012-0000-0000-0000-000000000000}\"/>\n</kel>\n");
+  const standin::MountResult mount = standin::Mount(project, false);
+  const Outcome outcome = OutcomeOf(mount);
+  EXPECT_EQ(outcome.files, (std::vector<std::string>{folder / "first.kel", folder / "missing.kel",
+                                                     folder / "names.kel"}));
+  EXPECT_FALSE(outcome.mounted);
+  ASSERT_EQ(outcome.problems.size(), 1u);
+  EXPECT_EQ(outcome.problems[0].rfind(folder / "missing.kel, line 0: ", 0), 0u)
+      << outcome.problems[0];
+  EXPECT_EQ(outcome.objects, (std::vector<std::string>{"Pump", "P-1", "Valve", "Pipe"}));
+  const std::vector<CQueryResult> types = List(mount.instance, kTypeAssets);
+  ASSERT_EQ(types.size(), 3u);
+  EXPECT_EQ(KELHandle<IDbObject>(types[2].GetDbObject()).GetURI(), "kel:/pipe");
+
+  Log::testing::Capture log;
+  const XMLPlatformGuard guard;
+  CVector<std::string> uris;
+  ListProjectURIs(guard, project.c_str(), &uris);
+  ASSERT_EQ(uris.Size(), 3u);
+  EXPECT_EQ(std::vector<std::string>({uris[0], uris[1], uris[2]}),
+            (std::vector<std::string>{"first.kel", "missing.kel", "names.kel"}));
 }
 
 // A URI with a scheme other than file names nothing the mount reads: it is a
@@ -769,6 +830,31 @@ TEST_F(MountTest, APathThatIsNoRegularFileFailsAsAMissingFileDoes) {
   }
 }
 
+// A refusal of a path that is no regular file closes what it opened: a hundred
+// mounts of a project naming a folder and a device leave no descriptor open.
+TEST_F(MountTest, ARefusedPathLeavesNoDescriptorOpen) {
+  const testsupport::TemporaryFolder folder;
+  std::filesystem::create_directory(folder / "folder");
+  const std::string project =
+      folder.Write("project.kelproj", ProjectNaming({"folder", "/dev/null"}));
+  standin::Mount(project, false);
+  const int descriptors = testsupport::OpenDescriptors();
+  for (int i = 0; i < 100; ++i) {
+    const standin::MountResult mount = standin::Mount(project, false);
+    ASSERT_EQ(mount.problems.size(), 2u);
+  }
+  EXPECT_EQ(testsupport::OpenDescriptors(), descriptors);
+}
+
+// A data file is read by the bytes of its name, also a name that is not UTF-8.
+TEST_F(MountTest, ANameThatIsNotUTF8NamesItsOwnFile) {
+  const testsupport::TemporaryFolder folder;
+  const std::string file = folder.Write("types\xff.kel", Contents(kFolder + "first.kel"));
+  folder.Write("project.kelproj", ProjectNaming({"types%FF.kel"}));
+  EXPECT_EQ(OutcomeOf(standin::Mount(folder / "project.kelproj", false)),
+            Instance({}, {file}, kFirstObjects));
+}
+
 // No open makes a terminal the mount's controlling terminal: a session leader
 // without one gets the first terminal it opens, unless the open says otherwise.
 // The mount runs in a child that leads a session of its own and then tells whether
@@ -798,9 +884,8 @@ TEST_F(MountTest, NoOpenTakesATerminal) {
   close(master);
 }
 
-// Opens the library's file manager hands out, passing every call to the manager it
-// stands for, and records the name of each file opened for reading. It is no
-// PosixFileMgr, so its handles are its own business.
+// The library's file manager of a host, passing every call to the manager it stands
+// for, that records the name of each file opened for reading.
 class RecordingFileMgr final : public xercesc::XMLFileMgr {
  public:
   explicit RecordingFileMgr(xercesc::XMLFileMgr* wrapped) : wrapped_(wrapped) {}
@@ -856,9 +941,11 @@ class RecordingFileMgr final : public xercesc::XMLFileMgr {
   xercesc::XMLFileMgr* const wrapped_;
 };
 
-// When the library's file manager is of another kind than its own Posix one, the
-// mount hands every open to it, as it is, rather than open files itself.
-TEST_F(MountTest, AFileManagerOfAnotherKindOpensEveryFile) {
+// The mount opens its files itself, by the bytes of their names, whatever file
+// manager the library has: none of its opens reaches a host's manager, and under the
+// retrying manager that a host's guard of the XML library keeps installed, a FIFO
+// fails at once as a missing file does.
+TEST_F(MountTest, OpensItsFilesItselfWhateverFileManagerTheLibraryHas) {
   const std::string project = kFolder + "project.kelproj";
   const Outcome expected = OutcomeOf(standin::Mount(project, false));
 
@@ -869,11 +956,23 @@ TEST_F(MountTest, AFileManagerOfAnotherKindOpensEveryFile) {
   const Outcome outcome = OutcomeOf(standin::Mount(project, false));
   xercesc::XMLPlatformUtils::fgFileMgr = library;
   xercesc::XMLPlatformUtils::Terminate();
-
   EXPECT_EQ(outcome, expected);
-  std::vector<std::string> files = {project};
-  files.insert(files.end(), expected.files.begin(), expected.files.end());
-  EXPECT_EQ(recording.opened, files);
+  EXPECT_EQ(recording.opened, std::vector<std::string>{});
+
+  const testsupport::TemporaryFolder folder;
+  folder.Fifo("pipe.kel");
+  const std::string fifoProject = folder.Write("fifo.kelproj", ProjectNaming({"pipe.kel"}));
+  const std::string missingProject = folder.Write("missing.kelproj", ProjectNaming({"absent.kel"}));
+  const XMLPlatformGuard guard;
+  const ChildMount missing = MountInChild(missingProject);
+  const ChildMount fifo = MountInChild(fifoProject);
+  ASSERT_TRUE(missing.ended);
+  EXPECT_TRUE(fifo.ended) << "the mount blocked on the FIFO";
+  Outcome asMissing = missing.outcome;
+  for (auto* names : {&asMissing.problems, &asMissing.files}) {
+    for (std::string& name : *names) name = Replaced(name, "absent.kel", "pipe.kel");
+  }
+  EXPECT_EQ(fifo.outcome, asMissing);
 }
 
 // An external entity named by a URL is not fetched: the document that names it
@@ -908,6 +1007,62 @@ TEST_F(MountTest, AnEntityNamedByAURLIsNotFetched) {
   }
 }
 
+// What a data file or the project file names (its DTD, its external entities, and
+// what those name) is read only from the folder that holds the file, or below it,
+// links followed, as the checks read it: the rest fails the file at once, with the
+// library's line, and nothing of it reaches an object or a problem line.
+TEST_F(MountTest, NothingOutsideTheFilesFolderIsRead) {
+  const testsupport::TemporaryFolder top;
+  const std::string secret = "kel-local-secret-4242";
+  const std::string outside = top.Write("outside.dtd", "<!ENTITY nm '" + secret + "'>\n");
+  top.Write("db/first.kel", Contents(kFolder + "first.kel"));
+  top.Write("db/beside.dtd", "<!ENTITY nm 'Pump'>\n");
+  top.Write("db/sub/below.dtd", "<!ENTITY % more SYSTEM 'more.ent'>\n%more;\n");
+  top.Write("db/sub/more.ent", "<!ENTITY nm 'Valve'>\n");
+  std::filesystem::create_symlink(outside, top / "db/link.dtd");
+  const std::string db = top / "db/";
+  const std::string data = db + "data.kel";
+  const struct {
+    const char* what;
+    std::string subset;   // the data file's internal DTD subset
+    std::string problem;  // "" when the file is read
+    const char* name;     // of its object, when it is read
+  } cases[] = {
+      {"a DTD beside the file", "<!ENTITY % x SYSTEM \"beside.dtd\"> %x;", "", "Pump"},
+      {"a DTD below it naming one beside itself", "<!ENTITY % x SYSTEM \"sub/below.dtd\"> %x;",
+       "", "Valve"},
+      {"a DTD above the folder", "<!ENTITY % x SYSTEM \"../outside.dtd\"> %x;",
+       data + ", line 2: unable to open external entity '../outside.dtd'", nullptr},
+      {"a DTD by its absolute path", "<!ENTITY % x SYSTEM \"" + outside + "\"> %x;",
+       data + ", line 2: unable to open external entity '" + outside + "'", nullptr},
+      {"a DTD by a file: URL", "<!ENTITY % x SYSTEM \"file://" + outside + "\"> %x;",
+       data + ", line 2: unable to open external entity 'file://" + outside + "'", nullptr},
+      {"a link that leads out", "<!ENTITY % x SYSTEM \"link.dtd\"> %x;",
+       data + ", line 2: unable to open external entity 'link.dtd'", nullptr},
+  };
+  top.Write("db/project.kelproj", ProjectNaming({"data.kel", "first.kel"}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    top.Write("db/data.kel", "<?xml version=\"1.0\"?>\n<!DOCTYPE kel [" + c.subset +
+                                 "]>\n<kel><type id=\"{00000011-0000-0000-0000-000000000000}\" "
+                                 "name=\"&nm;\"/></kel>\n");
+    std::vector<std::string> objects;
+    if (c.name != nullptr) objects.push_back(c.name);
+    objects.insert(objects.end(), kFirstObjects.begin(), kFirstObjects.end());
+    EXPECT_EQ(OutcomeOf(standin::Mount(db + "project.kelproj", false)),
+              Instance(c.problem.empty() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{c.problem},
+                       {data, db + "first.kel"}, objects));
+  }
+  // The project file is read under the same rule.
+  top.Write("db/project.kelproj", "<?xml version=\"1.0\"?>\n<!DOCTYPE project [<!ENTITY % x "
+                                  "SYSTEM \"../outside.dtd\"> %x;]>\n<project/>\n");
+  Outcome refused;
+  refused.problems = {db + "project.kelproj, line 2: unable to open external entity "
+                           "'../outside.dtd'"};
+  EXPECT_EQ(OutcomeOf(standin::Mount(db + "project.kelproj", false)), refused);
+}
+
 // Entities nested in entities ("billion laughs") stop at the parser's limit on
 // entity expansions, with its own message, whether a data file or the project file
 // nests them.
@@ -932,39 +1087,6 @@ TEST_F(MountTest, NestedEntitiesStopAtTheExpansionLimit) {
   }
 }
 
-// The XML library's memory, handed out by the test: while bounded, an allocation
-// that would take more than kBound bytes in use at once throws the library's
-// OutOfMemoryException, as the library's own manager does when the system has no
-// more memory to give.
-class BoundedMemory final : public xercesc::MemoryManager {
- public:
-  static constexpr XMLSize_t kBound = 8 << 20;
-
-  bool bounded = false;
-
-  xercesc::MemoryManager* getExceptionMemoryManager() override { return &unbounded_; }
-  void* allocate(XMLSize_t size) override {
-    if (bounded && inUse_ + size > kBound) throw xercesc::OutOfMemoryException();
-    void* const block = std::malloc(kHeader + size);
-    if (block == nullptr) throw xercesc::OutOfMemoryException();
-    *static_cast<XMLSize_t*>(block) = size;
-    inUse_ += size;
-    return static_cast<char*>(block) + kHeader;
-  }
-  void deallocate(void* p) override {
-    if (p == nullptr) return;
-    char* const block = static_cast<char*>(p) - kHeader;
-    inUse_ -= *reinterpret_cast<XMLSize_t*>(block);
-    std::free(block);
-  }
-
- private:
-  // Each block starts with its size, in room that keeps what follows aligned.
-  static constexpr XMLSize_t kHeader = alignof(std::max_align_t);
-  XMLSize_t inUse_ = 0;
-  xercesc::MemoryManagerImpl unbounded_;
-};
-
 // Memory running out in the parse of a file (here, a default attribute value of
 // 10,000,000 characters) fails that file as a problem does, and ends no host: the
 // mount goes on with the next data file. The test's memory manager, given to the
@@ -984,7 +1106,7 @@ TEST_F(MountTest, MemoryRunningOutFailsTheFileBeingParsed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.project);
-    BoundedMemory memory;
+    testsupport::HostMemory memory(8 << 20);
     xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale, nullptr, nullptr,
                                           &memory);
     memory.bounded = true;
@@ -995,19 +1117,82 @@ TEST_F(MountTest, MemoryRunningOutFailsTheFileBeingParsed) {
   }
 }
 
-// A parse takes memory only in proportion to its file: 16 MiB, and 128 bytes for
-// each of its bytes. Past that the file fails, as one that runs out of memory does;
-// huge.kel, of 1,407 bytes, makes a value of 10,000,000 characters.
-TEST_F(MountTest, AParseTakesMemoryOnlyInProportionToItsFile) {
+// An expansion (here, a default attribute value of 10,000,000 characters made of
+// entities) fails its file at once, as one that runs out of memory does; the mount
+// goes on with the next data file.
+TEST_F(MountTest, AnExpansionFailsItsFileAtOnce) {
   const std::string huge = kFolder + "huge.kel";
   const std::string problem = huge +
                               ": out of memory while parsing (a parse of this file may take " +
-                              std::to_string((16 << 20) + 128 * 1407) + " bytes)";
+                              std::to_string(16 << 20) + " bytes)";
   Outcome projectFails;
   projectFails.problems = {problem};
   EXPECT_EQ(OutcomeOf(standin::Mount(kFolder + "huge.kelproj", false)),
             Instance({problem}, {huge, kFolder + "first.kel"}, kFirstObjects));
   EXPECT_EQ(OutcomeOf(standin::Mount(huge, false)), projectFails);
+}
+
+// count type assets, each with an id of its own and the attributes attributes.
+std::string Types(int count, const std::string& attributes = "") {
+  std::string types;
+  char id[64];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(id, sizeof id, "{%08x-0000-0000-0000-000000000000}", i + 16);
+    types += "<type id=\"" + std::string(id) + "\"" + attributes + "/>\n";
+  }
+  return types;
+}
+
+// The bound tells expansion from size: valid data files of unusual shapes are read
+// whole, and expansions, in one large piece or spread over many small ones, what the
+// reader would keep of them included, fail their file at once with the bound's line.
+// Each mount runs in a child, which a mount that works through the whole expansion
+// would keep busy past the time a hang is told by.
+TEST_F(MountTest, ValidFilesOfAnyShapeAreReadAndExpansionsFailAtOnce) {
+  std::string many = "<!ATTLIST type";
+  for (int i = 0; i < 200; ++i) many += " a" + std::to_string(i) + " CDATA \"v\"";
+  many += ">\n";
+  const struct {
+    const char* what;
+    std::string subset;  // of data.kel
+    std::string objects;
+    bool read;
+  } cases[] = {
+      {"a default name on each of 20,000 objects", "<!ATTLIST type name CDATA \"Pump\">\n",
+       Types(20000), true},
+      {"a default name of 10^6 characters, made of entities, on 600 objects",
+       NestedEntities(Repeated("x", 10), 5) + "<!ATTLIST type name CDATA \"&a5;\">\n",
+       Types(600), false},
+      {"a default of 4 x 10^6 characters on 50,000 objects",
+       NestedEntities(Repeated("x", 4), 6) + "<!ATTLIST type pad CDATA \"&a6;\">\n", Types(50000),
+       false},
+      {"200 defaults on each of 100,000 objects", many, Types(100000), false},
+      {"names of 10,000 characters, made of an entity, on 20,000 objects",
+       "<!ENTITY n \"" + Repeated("x", 10000) + "\">\n", Types(20000, " name=\"&n;\""), false},
+  };
+  const testsupport::TemporaryFolder folder;
+  folder.Write("first.kel", Contents(kFolder + "first.kel"));
+  folder.Write("project.kelproj", ProjectNaming({"data.kel", "first.kel"}));
+  const std::string data = folder / "data.kel";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder.Write("data.kel", "<?xml version=\"1.0\"?>\n<!DOCTYPE kel [\n" + c.subset + "]>\n<kel>\n" +
+                                 c.objects + "</kel>\n");
+    const ChildMount mount = MountInChild(folder / "project.kelproj");
+    ASSERT_TRUE(mount.ended) << "the mount worked through the expansion";
+    EXPECT_EQ(mount.outcome.files, (std::vector<std::string>{data, folder / "first.kel"}));
+    if (c.read) {
+      EXPECT_TRUE(mount.outcome.mounted);
+      EXPECT_EQ(mount.outcome.objects.size(), 20002u);
+      continue;
+    }
+    EXPECT_EQ(mount.outcome.objects, kFirstObjects);
+    ASSERT_EQ(mount.outcome.problems.size(), 1u);
+    EXPECT_EQ(mount.outcome.problems[0].rfind(
+                  data + ": out of memory while parsing (a parse of this file may take ", 0),
+              0u)
+        << mount.outcome.problems[0];
+  }
 }
 
 }  // namespace

@@ -1,16 +1,14 @@
 #include "datamodel/standin/mount/datafile.h"
 
-#include <memory>
 #include <stdexcept>
 
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax2/Attributes.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "datamodel/standin/mount/boundedparser.h"
 #include "datamodel/standin/mount/problemtext.h"
 #include "datamodel/standin/mount/xmlguards.h"
 
@@ -31,7 +29,8 @@ std::string Attribute(const xml::Attributes& attributes, const char* name) {
 // Collects the objects of one data file.
 class DataFileReader : public StopAtErrors {
  public:
-  explicit DataFileReader(std::vector<Written>* objects) : objects_(objects) {}
+  DataFileReader(std::vector<Written>* objects, ParseBound& bound)
+      : objects_(objects), bound_(bound) {}
 
   void setDocumentLocator(const xml::Locator* const locator) override { locator_ = locator; }
 
@@ -68,12 +67,16 @@ class DataFileReader : public StopAtErrors {
     w.object.line = locator_ == nullptr ? 0 : static_cast<int>(locator_->getLineNumber());
     w.type = Attribute(attributes, "type");
     w.owner = Attribute(attributes, "owner");
+    // What the reader keeps counts as what the parse produced.
+    bound_.Produce(sizeof w + w.object.name.size() + w.object.uri.size() + w.type.size() +
+                   w.owner.size());
     objects_->push_back(w);
   }
   void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override { --depth_; }
 
  private:
   std::vector<Written>* const objects_;
+  ParseBound& bound_;
   const xml::Locator* locator_ = nullptr;
   int depth_ = 0;
 };
@@ -83,17 +86,17 @@ class DataFileReader : public StopAtErrors {
 bool ParseDataFile(const std::string& path, std::vector<Written>* objects, std::string* problem) {
   // The parser is made inside ReadFile's handling of failures, so that one made
   // without memory fails the file too.
-  return ReadFile(path, problem, [&](const xml::InputSource& source, xml::MemoryManager* memory) {
-    xml::SecurityManager limits;
-    DataFileReader handler(objects);
-    const std::unique_ptr<xml::SAX2XMLReader> reader(
-        xml::XMLReaderFactory::createXMLReader(memory));
-    reader->setFeature(xml::XMLUni::fgSAX2CoreNameSpaces, false);
-    reader->setFeature(xml::XMLUni::fgXercesLoadExternalDTD, false);
-    reader->setProperty(xml::XMLUni::fgXercesSecurityManager, &limits);
-    reader->setContentHandler(&handler);
-    reader->setErrorHandler(&handler);
-    reader->parse(source);
+  return ReadFile(path, problem, [&](const xml::InputSource& source, ParseLimits& limits) {
+    DataFileReader handler(objects, limits.bound);
+    Bounded<xml::SAX2XMLReaderImpl> reader(limits.bound, &limits.bound);
+    reader.setFeature(xml::XMLUni::fgSAX2CoreNameSpaces, false);
+    reader.setProperty(xml::XMLUni::fgXercesSecurityManager, &limits.expansions);
+    reader.setXMLEntityResolver(&limits.sources);
+    reader.setContentHandler(&handler);
+    reader.setErrorHandler(&handler);
+    // So that the library tells the reader of the DTD's declarations.
+    reader.setDeclarationHandler(&handler);
+    reader.parse(source);
   });
 }
 

@@ -19,10 +19,8 @@ namespace standin {
 using mount::DataFile;
 using mount::Folder;
 using mount::Locate;
-using mount::NoNetwork;
 using mount::ParseDataFile;
 using mount::ParseProject;
-using mount::RegularFilesOnly;
 using mount::UriEntry;
 using mount::WithControlBytesShown;
 using mount::Written;
@@ -31,8 +29,6 @@ using mount::XmlLibrary;
 MountResult Mount(const std::string& projectPath, bool migrate) {
   MountResult result;
   XmlLibrary library;
-  RegularFilesOnly regularFilesOnly;
-  NoNetwork noNetwork;
 
   // Every problem fails the mount. Its line shows the control bytes of the names and
   // URIs in it; the line's own text has none.

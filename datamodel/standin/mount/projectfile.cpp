@@ -6,9 +6,9 @@
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/Locator.hpp>
-#include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include "datamodel/standin/mount/boundedparser.h"
 #include "datamodel/standin/mount/problemtext.h"
 #include "datamodel/standin/mount/xmlguards.h"
 
@@ -27,19 +27,18 @@ xml::DOMNode* Child(const xml::DOMNode* node, XMLSize_t index) {
 
 // Reads a project file into a document, recording the line of each element and
 // entity reference in it: the line on which its start tag, or the reference, ends.
-class ProjectParser : public xml::XercesDOMParser {
+class ProjectParser : public Bounded<xml::XercesDOMParser> {
  public:
-  using xml::XercesDOMParser::XercesDOMParser;
+  explicit ProjectParser(ParseBound& bound) : Bounded(bound, nullptr, &bound) {}
 
   void startElement(const xml::XMLElementDecl& declaration, const unsigned int urlId,
                     const XMLCh* const prefix, const xml::RefVectorOf<xml::XMLAttr>& attributes,
                     const XMLSize_t count, const bool isEmpty, const bool isRoot) override {
-    xml::XercesDOMParser::startElement(declaration, urlId, prefix, attributes, count, isEmpty,
-                                       isRoot);
+    Bounded::startElement(declaration, urlId, prefix, attributes, count, isEmpty, isRoot);
     Record();
   }
   void startEntityReference(const xml::XMLEntityDecl& entity) override {
-    xml::XercesDOMParser::startEntityReference(entity);
+    Bounded::startEntityReference(entity);
     Record();
   }
 
@@ -79,12 +78,11 @@ class ProjectParser : public xml::XercesDOMParser {
 }  // namespace
 
 bool ParseProject(const std::string& path, std::vector<UriEntry>* entries, std::string* problem) {
-  return ReadFile(path, problem, [&](const xml::InputSource& source, xml::MemoryManager* memory) {
-    xml::SecurityManager limits;
+  return ReadFile(path, problem, [&](const xml::InputSource& source, ParseLimits& limits) {
     StopAtErrors handler;
-    ProjectParser parser(nullptr, memory);
-    parser.setLoadExternalDTD(false);
-    parser.setSecurityManager(&limits);
+    ProjectParser parser(limits.bound);
+    parser.setSecurityManager(&limits.expansions);
+    parser.setXMLEntityResolver(&limits.sources);
     parser.setErrorHandler(&handler);
     parser.parse(source);
     *entries = parser.Entries();

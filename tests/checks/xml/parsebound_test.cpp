@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include "checks/xml/projecturis.h"
 #include "checks/xml/xmlplatformguard.h"
 #include "checks/xml/xmlvalidation.h"
+#include "generatedxml.h"
+#include "hostmemory.h"
 #include "temporaryfolder.h"
 #include "testsupport.h"
 #include "xmltestsupport.h"
@@ -24,31 +25,15 @@
 namespace {
 
 using kel4::XMLPlatformGuard;
+using testsupport::NestedEntities;
+using testsupport::Repeated;
 using testsupport::TypedLines;
 using Lines = std::vector<std::string>;
-
-std::string Repeated(const std::string& text, std::size_t times) {
-  std::string out;
-  out.reserve(text.size() * times);
-  for (std::size_t i = 0; i < times; ++i) out += text;
-  return out;
-}
 
 // A document <data> holding body, with internalSubset as its DTD.
 std::string Document(const std::string& internalSubset, const std::string& body) {
   return "<?xml version=\"1.0\"?>\n<!DOCTYPE data [\n" + internalSubset + "]>\n<data>\n" + body +
          "</data>\n";
-}
-
-// Entities a0 .. a<levels> where a0 is text and each next one names the one before it
-// ten times: a<levels> makes text 10^levels times over.
-std::string NestedEntities(const std::string& text, int levels) {
-  std::string declarations = "<!ENTITY a0 \"" + text + "\">\n";
-  for (int i = 1; i <= levels; ++i) {
-    declarations += "<!ENTITY a" + std::to_string(i) + " \"" +
-                    Repeated("&a" + std::to_string(i - 1) + ";", 10) + "\">\n";
-  }
-  return declarations;
 }
 
 // The attribute list of element e: count attributes with a short default.
@@ -186,36 +171,6 @@ TEST_F(ParseBoundTest, TheHostsSchemaIsNotCountedAgainstTheFile) {
   EXPECT_LT(LineNumberOf(lines[0]), 5000u) << lines[0];
 }
 
-// The host's memory manager, given to the library's first initialisation: while
-// bounded, it runs out past kBound bytes in use, as a system with no more memory to
-// give does.
-class HostMemory final : public xercesc::MemoryManager {
- public:
-  static constexpr XMLSize_t kBound = 4 << 20;
-
-  bool bounded = false;
-
-  xercesc::MemoryManager* getExceptionMemoryManager() override { return this; }
-  void* allocate(XMLSize_t size) override {
-    if (bounded && inUse_ + size > kBound) throw xercesc::OutOfMemoryException();
-    void* const block = std::malloc(kHeader + size);
-    if (block == nullptr) throw xercesc::OutOfMemoryException();
-    *static_cast<XMLSize_t*>(block) = size;
-    inUse_ += size;
-    return static_cast<char*>(block) + kHeader;
-  }
-  void deallocate(void* p) override {
-    if (p == nullptr) return;
-    char* const block = static_cast<char*>(p) - kHeader;
-    inUse_ -= *reinterpret_cast<XMLSize_t*>(block);
-    std::free(block);
-  }
-
- private:
-  static constexpr XMLSize_t kHeader = alignof(std::max_align_t);
-  XMLSize_t inUse_ = 0;
-};
-
 // Memory that the host's own manager runs out of is not blamed on the file: the line
 // says the parse ran out of memory, and names no bound.
 TEST_F(ParseBoundTest, AHostsMemoryRunningOutIsNotBlamedOnTheFile) {
@@ -223,7 +178,7 @@ TEST_F(ParseBoundTest, AHostsMemoryRunningOutIsNotBlamedOnTheFile) {
   const std::string path = folder.Write(
       "data.xml", "<?xml version=\"1.0\"?>\n<data>\n" + Repeated("<e a=\"pump\"/>\n", 200000) +
                       "</data>\n");
-  HostMemory memory;
+  testsupport::HostMemory memory(4 << 20);
   xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale, nullptr, nullptr,
                                         &memory);
   bool valid = true;

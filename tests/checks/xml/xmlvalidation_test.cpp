@@ -262,6 +262,24 @@ TEST_F(XMLValidationTest, AFileThatCannotBeOpenedIsNotValid) {
   });
 }
 
+// A file is read by the bytes of its name, also a name that is not UTF-8, which the
+// library cannot take as it is: the lines about such a file name it with its stray
+// bytes shown as "%XX".
+TEST_F(XMLValidationTest, AFileWhoseNameIsNotUTF8IsReadByItsOwnName) {
+  const testsupport::TemporaryFolder folder;
+  const std::string valid = folder.Write("types\xff.kel", "<?xml version=\"1.0\"?>\n<kel/>\n");
+  const std::string invalid = folder.Write("bad\xff\xc3.kel", "<?xml version=\"1.0\"?>\n<kel>\n");
+  const XMLPlatformGuard guard;
+  EXPECT_TRUE(kel4::ValidateXMLSyntax(guard, valid.c_str())) << Report();
+  kel4::ValidateXMLAgainstSchema(guard, XmlData("schema.xsd").c_str(), valid.c_str());
+  EXPECT_EQ(Report().find("unable to open"), std::string::npos) << Report();
+  log_.Clear();
+  EXPECT_FALSE(kel4::ValidateXMLSyntax(guard, invalid.c_str()));
+  EXPECT_EQ(TypedLines(Messages()),
+            Lines{"File " + folder.Path() + "bad%FF%C3.kel, line 3 : input ended before all "
+                  "started tags were ended; last tag started is 'kel'\n"});
+}
+
 // A directory, a device or a FIFO is no file to read: it fails as a file that cannot
 // be opened fails, at once, also as a schema; a FIFO without a writer never blocks,
 // and no refusal leaves a descriptor open.
