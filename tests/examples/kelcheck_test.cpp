@@ -163,10 +163,16 @@ TEST(KelCheckArguments, EachUsageErrorSaysWhatWasWrongAndThenTheUsage) {
       {"sample/plant.kelproj --project-schema=", "kelcheck: --project-schema needs a value"},
       {"'' sample/plant.kelproj", "kelcheck: empty argument"},
       {"sample/plant.kelproj ''", "kelcheck: empty argument"},
+      // Standard input cannot hold a project, whose data files are named relative to it.
+      {"-", "kelcheck: PROJECT cannot be standard input (-): a project names its data files "
+            "relative to its own folder"},
+      {"--dump -- -", "kelcheck: PROJECT cannot be standard input (-): a project names its "
+                      "data files relative to its own folder"},
       {"--unknown sample/plant.kelproj", "kelcheck: unknown option --unknown"},
       {"--unknown=kel.xsd sample/plant.kelproj", "kelcheck: unknown option --unknown=kel.xsd"},
       {"sample/plant.kelproj -x", "kelcheck: unknown option -x"},
       {"--pro sample/plant.kelproj", "kelcheck: ambiguous option --pro"},
+      {"--pro=x sample/plant.kelproj", "kelcheck: ambiguous option --pro=x"},
       {"--migration=yes sample/plant.kelproj", "kelcheck: --migration takes no value"},
       {"a b", "kelcheck: unexpected argument b"},
       {"--dump a --progress b", "kelcheck: unexpected argument b"},
@@ -213,7 +219,9 @@ TEST(KelCheckArguments, OptionsAreReadAsGnuToolsReadThem) {
 
 TEST(KelCheckArguments, HelpTellsWhatEachOptionDoesOnStandardOutput) {
   for (const char* arguments :
-       {"--help", "--dump --help sample/plant.kelproj", "--help --unknown"}) {
+       {"--help", "--dump --help sample/plant.kelproj", "--help --unknown",
+        // Help needs no schema: one that does not exist is not looked at.
+        "--schema nosuch.xsd --project-schema nosuch.xsd --help sample/plant.kelproj"}) {
     const Output out = RunKelCheck(arguments);
     EXPECT_EQ(out.status, 0) << arguments;
     EXPECT_EQ(out.errors, "") << arguments;
