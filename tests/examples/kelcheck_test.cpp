@@ -605,6 +605,17 @@ TEST(KelCheckProgress, WithStandardOutputClosedTheComplaintComesAlone) {
   EXPECT_EQ(out.report, "kelcheck: cannot write the report: Bad file descriptor\r\n");
 }
 
+// In a session of its own, kelcheck has no controlling terminal, and standard error's
+// terminal no foreground that kelcheck could tell it is in: it draws no bar there.
+TEST(KelCheckProgress, ATerminalThatIsNotKelChecksOwnGetsNoBar) {
+  const Output out = OnTerminal(
+      "exec setsid -w " + kKelCheck + " --progress --schema kel.xsd sample/plant.kelproj", 24,
+      200, "xterm");
+  EXPECT_EQ(out.status, 0);
+  EXPECT_NE(out.report.find("Number of Type Assets:"), npos) << out.report;
+  EXPECT_EQ(out.report.find('\033'), npos) << out.report;
+}
+
 TEST(KelCheckProgress, AReaderThatGoesAwayLeavesTheTerminalAsItWas) {
   testsupport::TemporaryFolder scratch;
   const std::string project = WriteDatabase(scratch, 3000);
@@ -977,6 +988,49 @@ TEST(KelCheckProgress, StoppedOrResizedTheBarLeavesTheReportWhole) {
     screen.Write(run.Received().substr(from));
     text += ReportText(run.Received().substr(from));
     EXPECT_EQ(std::regex_replace(text, std::regex("<pause \\d+>\n"), ""), report);
+    EXPECT_EQ(screen.Unknown(), "");
+    const std::vector<std::string> lines = screen.Lines();
+    const std::vector<std::string> expected = AsShown(text, 200);
+    EXPECT_TRUE(lines == expected) << FirstDifference(lines, expected);
+    EXPECT_TRUE(screen.WholeScreenScrolls());
+  }
+}
+
+// Sent to the background, by Ctrl-Z and bg or by a stop it cannot catch and bg, kelcheck
+// draws no bar while the shell has the terminal, and gives back the row if it still
+// held it; brought to the foreground again by fg, which continues a job that runs
+// without signalling it, it takes the row again.
+TEST(KelCheckProgress, InTheBackgroundNoBarIsDrawn) {
+  testsupport::TemporaryFolder scratch;
+  const std::string project = WriteDatabase(scratch, 3000);
+  const std::string report = Shell(kKelCheck + " --dump '" + project + "'").report;
+  const std::regex bar(R"(\[#* *\] +\d+%)");
+  for (const int signal : {SIGTSTP, SIGSTOP}) {
+    SCOPED_TRACE(signal == SIGTSTP ? "Ctrl-Z, bg, fg" : "SIGSTOP, bg, fg");
+    TerminalRun run({"--progress", "--dump", project}, 24, 200);
+    ASSERT_TRUE(run.ReadUntil("\tName : P-400\r\n"));
+    ASSERT_TRUE(run.Stop(signal));
+    ASSERT_TRUE(run.Foreground(false));
+    const std::size_t prompt = run.Mark("<prompt>");  // the shell's, before bg
+    ASSERT_NE(prompt, npos);
+    run.Signal(SIGCONT);
+    ASSERT_TRUE(run.ReadUntil("\tName : P-1400\r\n", prompt));
+    const std::string background = run.Received().substr(prompt);
+    EXPECT_FALSE(std::regex_search(background, bar)) << "a bar drawn in the background";
+    // Stopped by Ctrl-Z, kelcheck gave the row back already: it writes nothing but its
+    // report.
+    if (signal == SIGTSTP) EXPECT_EQ(background.find('\033'), npos);
+    testsupport::Screen screen(24, 200);
+    screen.Write(run.Received());
+    EXPECT_TRUE(screen.WholeScreenScrolls()) << "the row is given back";
+
+    const std::size_t foreground = run.Received().size();
+    ASSERT_TRUE(run.Foreground(true));
+    EXPECT_TRUE(run.ReadUntil("\033[2K[", foreground)) << "the bar is drawn again";
+    EXPECT_EQ(run.Finish(), 0);
+    screen.Write(run.Received().substr(foreground));
+    const std::string text = ReportText(run.Received());
+    EXPECT_EQ(std::regex_replace(text, std::regex("<prompt>\n"), ""), report);
     EXPECT_EQ(screen.Unknown(), "");
     const std::vector<std::string> lines = screen.Lines();
     const std::vector<std::string> expected = AsShown(text, 200);
