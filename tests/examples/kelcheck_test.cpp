@@ -963,7 +963,9 @@ TEST(KelCheckProgress, StoppedOrResizedTheBarLeavesTheReportWhole) {
       const std::string line = "<pause " + std::to_string(i + 1) + ">";
       ASSERT_TRUE(run.ReadUntil("\tName : P-" + std::to_string(pause.object) + "\r\n"));
       ASSERT_TRUE(run.Stop(pause.signal)) << line;
-      if (pause.signal == SIGTSTP) ASSERT_TRUE(run.Foreground(false)) << line;
+      if (pause.signal == SIGTSTP) {
+        ASSERT_TRUE(run.Foreground(false)) << line;
+      }
       const std::size_t at = run.Mark(line);
       ASSERT_NE(at, npos) << line;
       screen.Write(run.Received().substr(from, at - from));
@@ -981,7 +983,9 @@ TEST(KelCheckProgress, StoppedOrResizedTheBarLeavesTheReportWhole) {
         screen.Resize(pause.rows, 200);
         rows = pause.rows;
       }
-      if (pause.signal == SIGTSTP) ASSERT_TRUE(run.Foreground(true)) << line;
+      if (pause.signal == SIGTSTP) {
+        ASSERT_TRUE(run.Foreground(true)) << line;
+      }
       run.Signal(SIGCONT);
     }
     EXPECT_EQ(run.Finish(), 0);
@@ -1019,7 +1023,9 @@ TEST(KelCheckProgress, InTheBackgroundNoBarIsDrawn) {
     EXPECT_FALSE(std::regex_search(background, bar)) << "a bar drawn in the background";
     // Stopped by Ctrl-Z, kelcheck gave the row back already: it writes nothing but its
     // report.
-    if (signal == SIGTSTP) EXPECT_EQ(background.find('\033'), npos);
+    if (signal == SIGTSTP) {
+      EXPECT_EQ(background.find('\033'), npos);
+    }
     testsupport::Screen screen(24, 200);
     screen.Write(run.Received());
     EXPECT_TRUE(screen.WholeScreenScrolls()) << "the row is given back";
