@@ -69,6 +69,9 @@ class RunChecks {
 class RunningManager {
  public:
   RunningManager(const CVector<IValidationPlugin*>& plugins, CValidationManager* manager) {
+    // Room first, so that nothing throws once a check names this manager.
+    before_.reserve(plugins.Size());
+    ChecksAtWork().reserve(ChecksAtWork().size() + plugins.Size());
     for (std::size_t i = 0; i < plugins.Size(); ++i) {
       IValidationPlugin* const plugin = plugins[i];
       before_.emplace_back(plugin, plugin->manager_);
