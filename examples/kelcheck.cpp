@@ -104,7 +104,8 @@ std::string Refused(const std::string& arg) {
 // name cut to a prefix that no other option's name has, options and operands in any
 // order (unless POSIXLY_CORRECT is set), and "--" ending the options. A value is never
 // empty, and one that starts with "--" is taken for an option given in its place (as
-// "--schema --dump" is), so the value is missing. An empty argument names no PROJECT.
+// "--schema --dump" is), so the value is missing. An empty argument names no PROJECT,
+// and "-", which GNU tools read as standard input, cannot be one.
 std::string Parse(int argc, char** argv, Options* options) {
   opterr = 0;  // kelcheck tells what is wrong itself, in one line
   for (int id; (id = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1;) {
@@ -141,6 +142,10 @@ std::string Parse(int argc, char** argv, Options* options) {
   for (int i = optind; i < argc; ++i) {
     if (*argv[i] == '\0') return "empty argument";
     if (!options->project.empty()) return std::string("unexpected argument ") + argv[i];
+    if (std::strcmp(argv[i], "-") == 0) {
+      return "PROJECT cannot be standard input (-): a project names its data files relative "
+             "to its own folder";
+    }
     options->project = argv[i];
   }
   return options->project.empty() ? "no PROJECT given" : "";

@@ -125,6 +125,14 @@ void CatchSignals() {
   Catch(SIGWINCH, ReleaseResized, SA_RESTART);
 }
 
+// Whether kelcheck's process group is the foreground one of the terminal that standard
+// error shows, which a job in the background is not, nor a process of which the
+// terminal is not the controlling one (tcgetpgrp then fails).
+bool Foreground() {
+  const pid_t group = tcgetpgrp(STDERR_FILENO);
+  return group != -1 && group == getpgrp();
+}
+
 // Whether standard error is a terminal that moves its cursor.
 bool CursorTerminal() {
   const char* const term = std::getenv("TERM");
@@ -148,22 +156,18 @@ void ProgressBar::Start(int total) {
   running_ = true;
   CatchSignals();
   const SignalsHeld held;
-  retake = 0;
-  Take();
+  Look(ProgressPercent(done_, total_));
 }
 
 void ProgressBar::Progress(int done) {
   done_ = done;
   if (!running_) return;
   const int percent = ProgressPercent(done, total_);
-  if (retake == 0 && (releaseLength == 0 || percent == shown_)) return;
+  // Nothing to do until the percentage moves on or a handler asks for a look; a bar
+  // left out of a terminal too small for it waits for a resize.
+  if (retake == 0 && (percent == looked_ || (releaseLength == 0 && !background_))) return;
   const SignalsHeld held;
-  if (retake != 0) {
-    retake = 0;
-    if (releaseLength == 0) Take();
-  } else if (releaseLength != 0) {
-    Draw(percent);
-  }
+  Look(percent);
 }
 
 void ProgressBar::End() {
@@ -171,7 +175,22 @@ void ProgressBar::End() {
   const SignalsHeld held;
   GiveBack(release, releaseLength);
   running_ = false;
+  background_ = false;
   shown_ = -1;
+  looked_ = -1;
+}
+
+void ProgressBar::Look(int percent) {
+  retake = 0;
+  looked_ = percent;
+  background_ = !Foreground();
+  if (background_) {
+    GiveBack(release, releaseLength);
+  } else if (releaseLength == 0) {
+    Take();
+  } else if (percent != shown_) {
+    Draw(percent);
+  }
 }
 
 void ProgressBar::Take() {

@@ -10,12 +10,20 @@
 // when the report's reader went away) does that first.
 //
 // Stopped by Ctrl-Z (SIGTSTP), kelcheck first gives the row back the same way, so that
-// the shell has the whole screen while kelcheck waits; continued (SIGCONT), the bar
-// takes the row again. When the terminal is resized (SIGWINCH) it has moved or cut off
+// the shell has the whole screen while kelcheck waits; continued (SIGCONT) in the
+// foreground, the bar takes the row again. When the terminal is resized (SIGWINCH) it has moved or cut off
 // the bar's row, and terminals reset the region: the bar is erased wherever it went
 // (all below the cursor, where the report has not written yet), the region is reset,
 // and the bar takes the new bottom row. On a terminal that has become too small for it
 // there is no bar until the terminal is big enough again, or the run ends.
+//
+// The bar is drawn only while kelcheck is in the foreground of the terminal: its
+// process group is the terminal's foreground one. Put in the background (bg after
+// Ctrl-Z), kelcheck draws nothing, so as not to draw over the shell and what runs in
+// the foreground; when it finds itself there still holding the row (after a stop it
+// could not catch, SIGSTOP), it gives the row back. It looks again each time the
+// percentage moves on, and so takes the row again soon after it is in the foreground
+// once more (fg, which continues a job that runs without signalling it).
 //
 // A signal handler may only do what is async-signal-safe, so the handlers write bytes
 // made beforehand and set a flag; the one for SIGTSTP then stops kelcheck with the
@@ -31,10 +39,12 @@
 // disposition is the default; a signal that kelcheck's caller chose to ignore or to
 // catch stays as it is.
 //
-// There is no bar when standard error is not a terminal, when TERM is unset or "dumb"
-// (a terminal that may not move its cursor), or when the terminal's size is unknown or
-// too small for it: fewer than 18 columns, or fewer than 3 rows (terminals ignore a
-// scrolling region of a single row, so two at least must scroll above the bar).
+// There is no bar when standard error is not a terminal, or not kelcheck's controlling
+// terminal (which has no foreground kelcheck could tell it is in), when TERM is unset,
+// empty or "dumb" (a terminal that may not move its cursor), or when the terminal's
+// size is unknown or too small for it: fewer than 18 columns, or fewer than 3 rows
+// (terminals ignore a scrolling region of a single row, so two at least must scroll
+// above the bar).
 #ifndef EXAMPLES_PROGRESSBAR_H_
 #define EXAMPLES_PROGRESSBAR_H_
 
@@ -51,6 +61,10 @@ class ProgressBar {
   void Start(int total);
   void Progress(int done);
   void End();
+  // Where kelcheck stands at percent: in the background, the row is given back if it is
+  // held; in the foreground the bar takes the row if it does not hold it, or draws
+  // percent if it does not show it. Called with the handled signals held back.
+  void Look(int percent);
   // Takes the bottom row when the terminal is big enough for the bar, and draws the
   // bar; the row must not be held. Called with the handled signals held back.
   void Take();
@@ -61,7 +75,9 @@ class ProgressBar {
   bool running_ = false;  // a run goes on a terminal that can show the bar
   int rows_ = 0;          // the terminal's rows when the bar last took the bottom one
   int width_ = 0;
-  int shown_ = -1;  // the percentage drawn last
+  int shown_ = -1;   // the percentage drawn last
+  int looked_ = -1;  // the percentage at the last look
+  bool background_ = false;  // the last look found kelcheck in the background
 };
 
 // The percentage of a run's total that done stands for, rounded down: 0 at most

@@ -1,5 +1,8 @@
 #include "validation/validationmanager.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "kel/exbase.h"
 #include "log/logmanager.h"
 #include "validation/reportlines.h"
@@ -20,28 +23,74 @@ const char* Banner(CValidationManager::ValidationStage stage) {
   return "";
 }
 
+// The checks at work in the runs going on, of every manager: a check takes part in one
+// run at a time.
+std::vector<const IValidationPlugin*>& ChecksAtWork() {
+  static std::vector<const IValidationPlugin*> checks;
+  return checks;
+}
+
+bool AnyAtWork(const CVector<IValidationPlugin*>& plugins) {
+  const std::vector<const IValidationPlugin*>& atWork = ChecksAtWork();
+  for (std::size_t i = 0; i < plugins.Size(); ++i) {
+    if (std::find(atWork.begin(), atWork.end(), plugins[i]) != atWork.end()) return true;
+  }
+  return false;
+}
+
+// The checks of one run: a list of its own and a share of each check, so that what a
+// check or a callback does to the manager during the run (Reset, registering, letting
+// go of a check) neither changes the run's checks nor deletes one while the run may
+// still call it. When the run is over, each check that nothing else holds any more is
+// deleted, first to last.
+class RunChecks {
+ public:
+  RunChecks(const CVector<IValidationPlugin*>& list,
+            const std::vector<std::shared_ptr<IValidationPlugin>>& owners)
+      : list_(list), owners_(owners) {}
+  ~RunChecks() {
+    for (std::shared_ptr<IValidationPlugin>& owner : owners_) owner.reset();
+  }
+  RunChecks(const RunChecks&) = delete;
+  RunChecks& operator=(const RunChecks&) = delete;
+
+  const CVector<IValidationPlugin*>& List() const { return list_; }
+
+ private:
+  const CVector<IValidationPlugin*> list_;
+  std::vector<std::shared_ptr<IValidationPlugin>> owners_;
+};
+
 }  // namespace
 
-// For its lifetime, each check of a run names the running manager, which may be a
-// copy of the one the check was made with; then each names again what it named.
+// For its lifetime, the checks of a run are at work, and each names the running
+// manager, which may be a copy of the one the check was made with; then each names
+// again what it named.
 class RunningManager {
  public:
-  RunningManager(const CVector<IValidationPlugin*>& plugins, CValidationManager* manager)
-      : plugins_(plugins) {
-    for (std::size_t i = 0; i < plugins_.Size(); ++i) {
-      before_.push_back(plugins_[i]->manager_);
-      plugins_[i]->manager_ = manager;
+  RunningManager(const CVector<IValidationPlugin*>& plugins, CValidationManager* manager) {
+    // Room first, so that nothing throws once a check names this manager.
+    before_.reserve(plugins.Size());
+    ChecksAtWork().reserve(ChecksAtWork().size() + plugins.Size());
+    for (std::size_t i = 0; i < plugins.Size(); ++i) {
+      IValidationPlugin* const plugin = plugins[i];
+      before_.emplace_back(plugin, plugin->manager_);
+      ChecksAtWork().push_back(plugin);
+      plugin->manager_ = manager;
     }
   }
   ~RunningManager() {
-    for (std::size_t i = 0; i < before_.size(); ++i) plugins_[i]->manager_ = before_[i];
+    std::vector<const IValidationPlugin*>& atWork = ChecksAtWork();
+    for (const auto& [plugin, manager] : before_) {
+      plugin->manager_ = manager;
+      atWork.erase(std::find(atWork.begin(), atWork.end(), plugin));
+    }
   }
   RunningManager(const RunningManager&) = delete;
   RunningManager& operator=(const RunningManager&) = delete;
 
  private:
-  const CVector<IValidationPlugin*>& plugins_;
-  std::vector<CValidationManager*> before_;
+  std::vector<std::pair<IValidationPlugin*, CValidationManager*>> before_;
 };
 
 CValidationManager::CValidationManager() = default;
@@ -91,32 +140,55 @@ void CValidationManager::AddUnMountValidation(IValidationPlugin* plugin) {
 void CValidationManager::EnableProgressReporting(ValidationStage mask) { progressMask_ = mask; }
 
 int CValidationManager::ValidatePreMount() {
-  return Validate(preMount_, KELPtr<IKELInstance>(), PreMount);
+  return Validate(preMount_, preMountOwners_, KELPtr<IKELInstance>(), PreMount);
 }
 
 int CValidationManager::ValidatePostMount(KELPtr<IKELInstance> instance) {
-  return Validate(postMount_, instance, PostMount);
+  return Validate(postMount_, postMountOwners_, instance, PostMount);
 }
 
 int CValidationManager::ValidateUnMount(KELPtr<IKELInstance> instance) {
-  return Validate(unMount_, instance, UnMount);
+  return Validate(unMount_, unMountOwners_, instance, UnMount);
 }
 
-int CValidationManager::Validate(const CVector<IValidationPlugin*>& plugins,
+int CValidationManager::Validate(const PluginList& list, const Owners& owners,
                                  KELPtr<IKELInstance> instance, ValidationStage stage) {
+  if (run_.running || AnyAtWork(list)) {
+    failed_ = true;
+    return -1;
+  }
+  // Set up before anything can call back into the manager; undone however the run ends.
+  struct Going {
+    explicit Going(RunState& run) : run(run) {
+      run.running = true;
+      run.reset = false;
+    }
+    ~Going() { run.running = false; }
+    RunState& run;
+  } const going(run_);
+  const RunChecks checks(list, owners);
+  const PluginList& plugins = checks.List();
+  const RunningManager running(plugins, this);
+
   ScopedLogErrorCounter errors;
   if (instance) {
     instance_ = instance;
     dataModelMgr_ = IDataModelMgr::GetMgr(instance_);
   }
   int result = 0;
+  // A reset during the run fails it, with a FAILED line unless a check's came first.
+  const auto failIfReset = [this, &result] {
+    if (run_.reset && result == 0) {
+      report::WriteFailed();
+      result = -1;
+    }
+  };
   Log::Singleton::Instance() << Banner(stage) << "\n";
 
   const int n = static_cast<int>(plugins.Size());
   // Read once, so that a callback changing the mask cannot split the run's set-up
   // from its top-ups and tear-down.
   const bool reportsProgress = (progressMask_ & stage) != 0;
-  const RunningManager running(plugins, this);
   try {
     for (int i = 0; i < n; ++i) plugins[i]->PreValidate();
 
@@ -132,7 +204,7 @@ int CValidationManager::Validate(const CVector<IValidationPlugin*>& plugins,
       onStart_.Fire(taskTotal_);
     }
 
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && !run_.reset; ++i) {
       IValidationPlugin& plugin = *plugins[i];
       pluginTasksDone_ = 0;
       Log::Singleton::Instance() << plugin.GetName() << ": " << plugin.GetDescription() << "\n";
@@ -152,6 +224,7 @@ int CValidationManager::Validate(const CVector<IValidationPlugin*>& plugins,
     report::WriteFailed();
     result = -1;
   }
+  failIfReset();
 
   for (int i = 0; i < n; ++i) {
     try {
@@ -171,6 +244,7 @@ int CValidationManager::Validate(const CVector<IValidationPlugin*>& plugins,
     }
     onEnd_.Fire();
   }
+  failIfReset();
 
   dataModelMgr_.Reset(nullptr);
   instance_.Reset(nullptr);
@@ -209,6 +283,7 @@ int CValidationManager::NotifyEndMount(bool mounted) {
 bool CValidationManager::Failed() const { return failed_; }
 
 void CValidationManager::Reset() {
+  if (run_.running) run_.reset = true;
   failed_ = false;
   Release(preMount_, preMountOwners_);
   Release(postMount_, postMountOwners_);

@@ -28,7 +28,22 @@
 // it named before. Between runs the instance and manager are null unless the host
 // sets them.
 //
-// Everything runs on the host's thread; runs do not nest.
+// During a run, its checks and the callbacks of the events it fires may call on the
+// manager. A run works on the checks its stage listed when it began, and holds them
+// until it ends: a check registered meanwhile takes part from the next run on, and
+// one that the manager lets go of meanwhile is deleted once the run is over. Reset
+// during a run ends it failed: no check is validated after the reset, every check
+// still gets its PostValidate, and the run returns -1 (or the non-zero result of a
+// check that failed before) with a FAILED line unless one was written, so Failed()
+// is true after it. Runs do not nest: a run started during a run of this manager, or
+// during a run of any check it would call (as a copy sharing the check has it), does
+// nothing and returns -1, and sets Failed().
+//
+// During a run a host may not destroy the manager or assign to it, delete a check it
+// holds, or add or remove callbacks of an event from a callback that this event is
+// calling (see iEvent); each is the host's error.
+//
+// Everything runs on the host's thread.
 #ifndef VALIDATION_VALIDATIONMANAGER_H_
 #define VALIDATION_VALIDATIONMANAGER_H_
 
@@ -104,7 +119,7 @@ class KELVALIDATION_API CValidationManager final : public iNotifiesProgress {
   void Register(PluginList& list, Owners& owners, IValidationPlugin* plugin);
   static void Release(PluginList& list, Owners& owners);
 
-  int Validate(const CVector<IValidationPlugin*>& plugins, KELPtr<IKELInstance> instance,
+  int Validate(const PluginList& list, const Owners& owners, KELPtr<IKELInstance> instance,
                ValidationStage stage);
   void OnPluginProgress(int units);
 
@@ -126,6 +141,17 @@ class KELVALIDATION_API CValidationManager final : public iNotifiesProgress {
   Owners preMountOwners_;
   Owners postMountOwners_;
   Owners unMountOwners_;
+
+  // Where this manager's run stands; a copy starts with no run going on, and
+  // assignment leaves the target's as it is.
+  struct RunState {
+    bool running = false;
+    bool reset = false;  // Reset was called during the run
+    RunState() = default;
+    RunState(const RunState&) {}
+    RunState& operator=(const RunState&) { return *this; }
+  };
+  RunState run_;
 };
 
 }  // namespace kel4

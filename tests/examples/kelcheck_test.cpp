@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,10 +164,16 @@ TEST(KelCheckArguments, EachUsageErrorSaysWhatWasWrongAndThenTheUsage) {
       {"sample/plant.kelproj --project-schema=", "kelcheck: --project-schema needs a value"},
       {"'' sample/plant.kelproj", "kelcheck: empty argument"},
       {"sample/plant.kelproj ''", "kelcheck: empty argument"},
+      // Standard input cannot hold a project, whose data files are named relative to it.
+      {"-", "kelcheck: PROJECT cannot be standard input (-): a project names its data files "
+            "relative to its own folder"},
+      {"--dump -- -", "kelcheck: PROJECT cannot be standard input (-): a project names its "
+                      "data files relative to its own folder"},
       {"--unknown sample/plant.kelproj", "kelcheck: unknown option --unknown"},
       {"--unknown=kel.xsd sample/plant.kelproj", "kelcheck: unknown option --unknown=kel.xsd"},
       {"sample/plant.kelproj -x", "kelcheck: unknown option -x"},
       {"--pro sample/plant.kelproj", "kelcheck: ambiguous option --pro"},
+      {"--pro=x sample/plant.kelproj", "kelcheck: ambiguous option --pro=x"},
       {"--migration=yes sample/plant.kelproj", "kelcheck: --migration takes no value"},
       {"a b", "kelcheck: unexpected argument b"},
       {"--dump a --progress b", "kelcheck: unexpected argument b"},
@@ -213,7 +220,9 @@ TEST(KelCheckArguments, OptionsAreReadAsGnuToolsReadThem) {
 
 TEST(KelCheckArguments, HelpTellsWhatEachOptionDoesOnStandardOutput) {
   for (const char* arguments :
-       {"--help", "--dump --help sample/plant.kelproj", "--help --unknown"}) {
+       {"--help", "--dump --help sample/plant.kelproj", "--help --unknown",
+        // Help needs no schema: one that does not exist is not looked at.
+        "--schema nosuch.xsd --project-schema nosuch.xsd --help sample/plant.kelproj"}) {
     const Output out = RunKelCheck(arguments);
     EXPECT_EQ(out.status, 0) << arguments;
     EXPECT_EQ(out.errors, "") << arguments;
@@ -483,24 +492,32 @@ Output OnTerminal(const std::string& command, int rows, int columns, const char*
                "'\" /dev/null </dev/null");
 }
 
-// The lines of a report as a terminal of columns shows them: tabs taken to the next
-// multiple of eight, longer lines wrapped, without trailing blanks or empty lines at the
-// end (as Screen::Lines gives them).
+// The lines of a report as a terminal of columns shows them: longer lines wrapped, a
+// tab taken to the next multiple of eight of its row's columns (the last column at
+// most), without trailing blanks or empty lines at the end (as Screen::Lines gives
+// them).
 std::vector<std::string> AsShown(const std::string& report, int columns) {
   std::vector<std::string> shown;
+  const auto end = [&shown](std::string row) {
+    shown.push_back(row.erase(row.find_last_not_of(' ') + 1));
+  };
   for (const std::string& line : Lines(report)) {
-    std::string expanded;
+    std::string row;
+    int column = 0;
     for (char c : line) {
-      if (c != '\t') {
-        expanded += c;
-      } else {
-        expanded.resize((expanded.size() / 8 + 1) * 8, ' ');
+      if (c == '\t') {
+        column = std::min(columns - 1, (column / 8 + 1) * 8);
+        continue;
       }
+      if (column == columns) {
+        end(row);
+        row.clear();
+        column = 0;
+      }
+      if (static_cast<int>(row.size()) <= column) row.resize(column + 1, ' ');
+      row[column++] = c;
     }
-    for (std::size_t at = 0; at == 0 || at < expanded.size(); at += columns) {
-      std::string row = expanded.substr(at, columns);
-      shown.push_back(row.erase(row.find_last_not_of(' ') + 1));
-    }
+    end(row);
   }
   while (!shown.empty() && shown.back().empty()) shown.pop_back();
   return shown;
@@ -548,6 +565,14 @@ TEST(KelCheckProgress, OnATerminalEveryReportLineStandsWholeOnItsOwn) {
        false},
       {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 2, 200, "xterm",
        false},
+      // The bar's least width: 18 columns, and none on fewer.
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 24, 18, "xterm",
+       true},
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 24, 17, "xterm",
+       false},
+      // TERM set, but to nothing: no terminal type to trust with cursor moves.
+      {"--schema kel.xsd sample/plant.kelproj", "sample/expected-report.txt", 0, 24, 200, "",
+       false},
   };
   for (const auto& c : cases) {
     const std::string what = std::string(c.arguments) + " on " + std::to_string(c.rows) + "x" +
@@ -568,6 +593,27 @@ TEST(KelCheckProgress, OnATerminalEveryReportLineStandsWholeOnItsOwn) {
       EXPECT_EQ(out.report.find('\033'), npos) << what;
     }
   }
+}
+
+// With standard output closed there is no report to make: kelcheck says so before any
+// run, and so before any bar, which leaves the terminal with that one line.
+TEST(KelCheckProgress, WithStandardOutputClosedTheComplaintComesAlone) {
+  const Output out = OnTerminal(
+      "exec " + kKelCheck + " --progress --schema kel.xsd sample/plant.kelproj >&-", 24, 200,
+      "xterm");
+  EXPECT_EQ(out.status, 1);
+  EXPECT_EQ(out.report, "kelcheck: cannot write the report: Bad file descriptor\r\n");
+}
+
+// In a session of its own, kelcheck has no controlling terminal, and standard error's
+// terminal no foreground that kelcheck could tell it is in: it draws no bar there.
+TEST(KelCheckProgress, ATerminalThatIsNotKelChecksOwnGetsNoBar) {
+  const Output out = OnTerminal(
+      "exec setsid -w " + kKelCheck + " --progress --schema kel.xsd sample/plant.kelproj", 24,
+      200, "xterm");
+  EXPECT_EQ(out.status, 0);
+  EXPECT_NE(out.report.find("Number of Type Assets:"), npos) << out.report;
+  EXPECT_EQ(out.report.find('\033'), npos) << out.report;
 }
 
 TEST(KelCheckProgress, AReaderThatGoesAwayLeavesTheTerminalAsItWas) {
@@ -624,20 +670,31 @@ std::string ReportText(const std::string& bytes) {
 // kelcheck run with arguments on a pseudo-terminal of the test's own, which the test
 // reads as a terminal does: in the order kelcheck wrote, and as soon as it can. kelcheck
 // runs with TERM=xterm as a job in a process group of its own, beside its parent's in
-// one session, as a shell with job control runs it, so SIGTSTP stops it as Ctrl-Z
-// does. Nothing takes the terminal as its controlling one, so resizing it signals
-// nobody. Each wait for kelcheck gives up after a minute without news.
+// one session whose controlling terminal this is, as a shell with job control runs it:
+// the job starts in the foreground, SIGTSTP stops it as Ctrl-Z does, and the parent
+// moves the foreground as a shell's fg and bg do (Foreground). A resize signals the
+// foreground group. The signals in `ignored` are ignored when kelcheck starts, as
+// nohup has SIGHUP ignored. Each wait for kelcheck gives up after a minute without
+// news.
 class TerminalRun {
  public:
-  TerminalRun(const std::vector<std::string>& arguments, int rows, int columns) {
+  TerminalRun(const std::vector<std::string>& arguments, int rows, int columns,
+              const std::vector<int>& ignored = {}) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ == -1 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const std::string name = ptsname(master_);
     const int job = open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     terminal_ = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     int events[2];
+    int commands[2];
     if (job == -1 || terminal_ == -1 || pipe2(events, O_CLOEXEC) != 0) {
       if (job != -1) close(job);
+      return;
+    }
+    if (pipe2(commands, O_CLOEXEC) != 0) {
+      close(job);
+      close(events[0]);
+      close(events[1]);
       return;
     }
     Resize(rows, columns);
@@ -655,35 +712,74 @@ class TerminalRun {
     envp.push_back(nullptr);
 
     // The parent leads the session, tells the job's pid, then each time the job stops
-    // 'S', and when it ends 'E' and its wait status.
+    // 'S', each time it has moved the foreground 'F', and when the job ends 'E' and its
+    // wait status. It moves the foreground to the job on 'f' and to itself on 'b'.
     leader_ = fork();
     if (leader_ == 0) {
       close(events[0]);
-      if (setsid() == -1) _exit(126);
-      const pid_t child = fork();
-      if (child == 0) {
+      close(commands[1]);
+      sigset_t child;
+      sigemptyset(&child);
+      sigaddset(&child, SIGCHLD);
+      sigset_t before;
+      if (setsid() == -1 || ioctl(job, TIOCSCTTY, 0) != 0 ||
+          sigprocmask(SIG_BLOCK, &child, &before) != 0) {
+        _exit(126);
+      }
+      const pid_t pid = fork();
+      if (pid == 0) {
+        // Takes the foreground as a shell's child does, SIGTTOU held back meanwhile.
+        sigset_t ttou = before;
+        sigaddset(&ttou, SIGTTOU);
         const int none = open("/dev/null", O_RDONLY);
-        if (setpgid(0, 0) != 0 || none == -1 || dup2(none, STDIN_FILENO) == -1 ||
-            dup2(job, STDOUT_FILENO) == -1 || dup2(job, STDERR_FILENO) == -1) {
+        if (setpgid(0, 0) != 0 || sigprocmask(SIG_SETMASK, &ttou, nullptr) != 0 ||
+            tcsetpgrp(job, getpid()) != 0 || sigprocmask(SIG_SETMASK, &before, nullptr) != 0 ||
+            none == -1 || dup2(none, STDIN_FILENO) == -1 || dup2(job, STDOUT_FILENO) == -1 ||
+            dup2(job, STDERR_FILENO) == -1) {
           _exit(126);
         }
+        for (const int signal : ignored) std::signal(signal, SIG_IGN);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
       }
-      setpgid(child, child);
-      if (child == -1 || write(events[1], &child, sizeof child) != sizeof child) _exit(126);
-      for (int status; waitpid(child, &status, WUNTRACED) == child;) {
-        const char event = WIFSTOPPED(status) ? 'S' : 'E';
-        if (write(events[1], &event, 1) != 1) _exit(126);
-        if (event == 'E') {
-          _exit(write(events[1], &status, sizeof status) == sizeof status ? 0 : 126);
+      setpgid(pid, pid);
+      std::signal(SIGTTOU, SIG_IGN);  // the leader moves the foreground from the background
+      const int exits = signalfd(-1, &child, SFD_CLOEXEC);
+      if (pid == -1 || exits == -1 || write(events[1], &pid, sizeof pid) != sizeof pid) {
+        _exit(126);
+      }
+      for (bool commanded = true;;) {
+        pollfd fds[] = {{exits, POLLIN, 0}, {commands[0], POLLIN, 0}};
+        if (poll(fds, commanded ? 2 : 1, -1) <= 0) _exit(126);
+        if (fds[0].revents & POLLIN) {
+          signalfd_siginfo info;
+          if (read(exits, &info, sizeof info) != sizeof info) _exit(126);
+          for (int status; waitpid(pid, &status, WUNTRACED | WNOHANG) == pid;) {
+            const char event = WIFSTOPPED(status) ? 'S' : 'E';
+            if (write(events[1], &event, 1) != 1) _exit(126);
+            if (event == 'E') {
+              _exit(write(events[1], &status, sizeof status) == sizeof status ? 0 : 126);
+            }
+          }
+        }
+        if (commanded && (fds[1].revents & (POLLIN | POLLHUP))) {
+          char command = 0;
+          if (read(commands[0], &command, 1) != 1) {
+            commanded = false;
+            continue;
+          }
+          if (tcsetpgrp(job, command == 'f' ? pid : getpgrp()) != 0 ||
+              write(events[1], "F", 1) != 1) {
+            _exit(126);
+          }
         }
       }
-      _exit(126);
     }
     close(job);
     close(events[1]);
+    close(commands[0]);
     events_ = events[0];
+    commands_ = commands[1];
     if (leader_ == -1 || read(events_, &job_, sizeof job_) != sizeof job_) job_ = -1;
   }
 
@@ -693,7 +789,7 @@ class TerminalRun {
       kill(job_, SIGCONT);
     }
     if (leader_ > 0) waitpid(leader_, nullptr, 0);
-    for (const int fd : {master_, terminal_, events_}) {
+    for (const int fd : {master_, terminal_, events_, commands_}) {
       if (fd != -1) close(fd);
     }
   }
@@ -704,9 +800,10 @@ class TerminalRun {
   // What the terminal has received so far.
   const std::string& Received() const { return received_; }
 
-  // Reads on until the terminal has received text; false if it does not come.
-  bool ReadUntil(const std::string& text) {
-    while (received_.find(text) == npos) {
+  // Reads on until the terminal has received text, from Received()[from] on; false if
+  // it does not come.
+  bool ReadUntil(const std::string& text, std::size_t from = 0) {
+    while (received_.find(text, from) == npos) {
       if (!ReadSome()) return false;
     }
     return true;
@@ -723,6 +820,18 @@ class TerminalRun {
   }
 
   void Signal(int signal) { kill(job_, signal); }
+
+  // Moves the terminal's foreground to kelcheck's group (as fg does, which continues a
+  // job that runs without signalling it) or to its parent's (as a shell takes the
+  // terminal back when the job stops, and leaves it so after bg); false if it did not.
+  bool Foreground(bool job) {
+    moved_ = false;
+    if (write(commands_, job ? "f" : "b", 1) != 1) return false;
+    while (!moved_) {
+      if (!ReadSome()) return false;
+    }
+    return true;
+  }
 
   // Writes line to the terminal, as another program on it would, and reads on until it
   // has come after all that kelcheck wrote before; where it starts in Received(), or
@@ -749,6 +858,9 @@ class TerminalRun {
     size.ws_col = columns;
     ioctl(master_, TIOCSWINSZ, &size);
   }
+
+  // kelcheck's wait status, once Finish has seen it end.
+  int Status() const { return status_; }
 
   // Reads on until kelcheck has ended and all it wrote has come; its exit status, or -1
   // when a signal ended it or it did not end.
@@ -777,6 +889,10 @@ class TerminalRun {
     if (!ended_ && (fds[1].revents & (POLLIN | POLLHUP))) {
       char event = 0;
       if (read(events_, &event, 1) != 1) return false;
+      if (event == 'F') {
+        moved_ = true;
+        return true;
+      }
       stopped_ = event == 'S';
       ended_ = event == 'E' && read(events_, &status_, sizeof status_) == sizeof status_;
       if (event == 'E' && !ended_) return false;
@@ -787,9 +903,11 @@ class TerminalRun {
   int master_ = -1;
   int terminal_ = -1;  // the terminal's own side, as another program has it
   int events_ = -1;
+  int commands_ = -1;
   pid_t leader_ = -1;
   pid_t job_ = -1;
   bool stopped_ = false;
+  bool moved_ = false;
   bool ended_ = false;
   int status_ = 0;
   std::string received_;
@@ -799,8 +917,9 @@ class TerminalRun {
 // of object P-<object>: kelcheck is stopped, by SIGTSTP as Ctrl-Z stops it or by
 // SIGSTOP, which it cannot catch; a line "<pause N>" is written; the terminal takes
 // `rows` rows; and kelcheck is continued. A resize in a SIGSTOP pause stands for one
-// while kelcheck runs, and sends it SIGWINCH as the kernel would; in a SIGTSTP pause the
-// shell has the terminal, and kelcheck gets none.
+// while kelcheck runs, and the terminal sends it SIGWINCH; in a SIGTSTP pause the
+// shell has the terminal, as it takes it when a job stops, and kelcheck gets none;
+// the shell gives it back before it continues kelcheck, as fg does.
 struct Pause {
   int object;
   int signal;
@@ -823,6 +942,8 @@ TEST(KelCheckProgress, StoppedOrResizedTheBarLeavesTheReportWhole) {
     std::vector<Pause> pauses;
   } cases[] = {
       {"stopped and continued", {{400, SIGTSTP, 24}, {900, SIGSTOP, 24}}},
+      // The stop handler is put back: a second Ctrl-Z gives the row back too.
+      {"stopped twice", {{400, SIGTSTP, 24}, {900, SIGTSTP, 24}, {1400, SIGSTOP, 24}}},
       {"resized while stopped", {{400, SIGTSTP, 30}, {900, SIGSTOP, 30}}},
       {"grown", {{400, SIGSTOP, 30}, {900, SIGSTOP, 30}}},
       {"shrunk", {{400, SIGSTOP, 16}, {900, SIGSTOP, 16}}},
@@ -842,6 +963,9 @@ TEST(KelCheckProgress, StoppedOrResizedTheBarLeavesTheReportWhole) {
       const std::string line = "<pause " + std::to_string(i + 1) + ">";
       ASSERT_TRUE(run.ReadUntil("\tName : P-" + std::to_string(pause.object) + "\r\n"));
       ASSERT_TRUE(run.Stop(pause.signal)) << line;
+      if (pause.signal == SIGTSTP) {
+        ASSERT_TRUE(run.Foreground(false)) << line;
+      }
       const std::size_t at = run.Mark(line);
       ASSERT_NE(at, npos) << line;
       screen.Write(run.Received().substr(from, at - from));
@@ -857,8 +981,10 @@ TEST(KelCheckProgress, StoppedOrResizedTheBarLeavesTheReportWhole) {
       if (pause.rows != rows) {
         run.Resize(pause.rows, 200);
         screen.Resize(pause.rows, 200);
-        if (pause.signal == SIGSTOP) run.Signal(SIGWINCH);
         rows = pause.rows;
+      }
+      if (pause.signal == SIGTSTP) {
+        ASSERT_TRUE(run.Foreground(true)) << line;
       }
       run.Signal(SIGCONT);
     }
@@ -871,6 +997,92 @@ TEST(KelCheckProgress, StoppedOrResizedTheBarLeavesTheReportWhole) {
     const std::vector<std::string> expected = AsShown(text, 200);
     EXPECT_TRUE(lines == expected) << FirstDifference(lines, expected);
     EXPECT_TRUE(screen.WholeScreenScrolls());
+  }
+}
+
+// Sent to the background, by Ctrl-Z and bg or by a stop it cannot catch and bg, kelcheck
+// draws no bar while the shell has the terminal, and gives back the row if it still
+// held it; brought to the foreground again by fg, which continues a job that runs
+// without signalling it, it takes the row again.
+TEST(KelCheckProgress, InTheBackgroundNoBarIsDrawn) {
+  testsupport::TemporaryFolder scratch;
+  const std::string project = WriteDatabase(scratch, 3000);
+  const std::string report = Shell(kKelCheck + " --dump '" + project + "'").report;
+  const std::regex bar(R"(\[#* *\] +\d+%)");
+  for (const int signal : {SIGTSTP, SIGSTOP}) {
+    SCOPED_TRACE(signal == SIGTSTP ? "Ctrl-Z, bg, fg" : "SIGSTOP, bg, fg");
+    TerminalRun run({"--progress", "--dump", project}, 24, 200);
+    ASSERT_TRUE(run.ReadUntil("\tName : P-400\r\n"));
+    ASSERT_TRUE(run.Stop(signal));
+    ASSERT_TRUE(run.Foreground(false));
+    const std::size_t prompt = run.Mark("<prompt>");  // the shell's, before bg
+    ASSERT_NE(prompt, npos);
+    run.Signal(SIGCONT);
+    ASSERT_TRUE(run.ReadUntil("\tName : P-1400\r\n", prompt));
+    const std::string background = run.Received().substr(prompt);
+    EXPECT_FALSE(std::regex_search(background, bar)) << "a bar drawn in the background";
+    // Stopped by Ctrl-Z, kelcheck gave the row back already: it writes nothing but its
+    // report.
+    if (signal == SIGTSTP) {
+      EXPECT_EQ(background.find('\033'), npos);
+    }
+    testsupport::Screen screen(24, 200);
+    screen.Write(run.Received());
+    EXPECT_TRUE(screen.WholeScreenScrolls()) << "the row is given back";
+
+    const std::size_t foreground = run.Received().size();
+    ASSERT_TRUE(run.Foreground(true));
+    EXPECT_TRUE(run.ReadUntil("\033[2K[", foreground)) << "the bar is drawn again";
+    EXPECT_EQ(run.Finish(), 0);
+    screen.Write(run.Received().substr(foreground));
+    const std::string text = ReportText(run.Received());
+    EXPECT_EQ(std::regex_replace(text, std::regex("<prompt>\n"), ""), report);
+    EXPECT_EQ(screen.Unknown(), "");
+    const std::vector<std::string> lines = screen.Lines();
+    const std::vector<std::string> expected = AsShown(text, 200);
+    EXPECT_TRUE(lines == expected) << FirstDifference(lines, expected);
+    EXPECT_TRUE(screen.WholeScreenScrolls());
+  }
+}
+
+// A signal that ends kelcheck during a run (Ctrl-C, a hang-up, a kill) gives the row
+// back first, then ends kelcheck as it would have; a SIGHUP that kelcheck's caller
+// ignored, as nohup does, stays ignored, and the run goes on to its end.
+TEST(KelCheckProgress, AnEndingSignalGivesTheRowBackFirst) {
+  testsupport::TemporaryFolder scratch;
+  const std::string project = WriteDatabase(scratch, 3000);
+  const std::string report = Shell(kKelCheck + " --dump '" + project + "'").report;
+  const std::regex bar(R"(\[#* *\] +\d+%)");
+  const struct {
+    const char* what;
+    int signal;
+    bool ignored;  // by kelcheck's caller
+  } cases[] = {
+      {"Ctrl-C", SIGINT, false},
+      {"a kill", SIGTERM, false},
+      {"a hang-up", SIGHUP, false},
+      {"a hang-up under nohup", SIGHUP, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TerminalRun run({"--progress", "--dump", project}, 24, 200,
+                    c.ignored ? std::vector<int>{c.signal} : std::vector<int>{});
+    ASSERT_TRUE(run.ReadUntil("\tName : P-400\r\n"));
+    ASSERT_TRUE(std::regex_search(run.Received(), bar)) << "a bar";
+    run.Signal(c.signal);
+    const int status = run.Finish();
+    if (c.ignored) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(ReportText(run.Received()), report);
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(run.Status()) && WTERMSIG(run.Status()) == c.signal)
+          << run.Status();
+    }
+    testsupport::Screen screen(24, 200);
+    screen.Write(run.Received());
+    EXPECT_EQ(screen.Unknown(), "");
+    EXPECT_TRUE(screen.WholeScreenScrolls());
+    EXPECT_FALSE(std::regex_match(screen.Row(23), bar)) << "the bottom row is " << screen.Row(23);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -270,6 +271,153 @@ TEST_F(ValidationRunTest, ChecksAreUnsubscribedWhenTheRunEnds) {
   listener.events.clear();
   plugins_[0]->FireProgress(7);
   EXPECT_TRUE(listener.events.empty());
+}
+
+// Does what a host may do from its callbacks during a run: records the manager's
+// events, as Listener does, and calls act the first time the event named when comes.
+class Host {
+ public:
+  Host(CValidationManager& manager, std::string when, std::function<void()> act)
+      : manager_(manager), when_(std::move(when)), act_(std::move(act)) {
+    manager_.OnStart().Add(kel4::MakeCallback(&Host::Start, this));
+    manager_.OnProgress().Add(kel4::MakeCallback(&Host::Progress, this));
+    manager_.OnEnd().Add(kel4::MakeCallback(&Host::End, this));
+  }
+  ~Host() {
+    manager_.OnStart().Remove(kel4::MakeCallback(&Host::Start, this));
+    manager_.OnProgress().Remove(kel4::MakeCallback(&Host::Progress, this));
+    manager_.OnEnd().Remove(kel4::MakeCallback(&Host::End, this));
+  }
+  void Start(int total) { Note("start " + std::to_string(total)); }
+  void Progress(int done) { Note("progress " + std::to_string(done)); }
+  void End() { Note("end"); }
+
+  std::vector<std::string> events;
+
+ private:
+  void Note(const std::string& event) {
+    events.push_back(event);
+    if (event == when_ && !acted_) {
+      acted_ = true;
+      act_();
+    }
+  }
+
+  CValidationManager& manager_;
+  std::string when_;
+  std::function<void()> act_;
+  bool acted_ = false;
+};
+
+// A reset during a run, from a host's callback or from a check, ends the run failed:
+// no check is validated after it, every check still gets its PostValidate, and the
+// checks are deleted once the run is over, not while one of them is at work or firing.
+TEST_F(ValidationRunTest, AResetDuringARunEndsItFailedAndDeletesTheChecksAfterIt) {
+  const std::vector<std::string> before = {"A.PreValidate",  "B.PreValidate",  "C.PreValidate",
+                                           "A.GetTaskCount", "B.GetTaskCount", "C.GetTaskCount"};
+  const std::vector<std::string> after = {"A.PostValidate", "B.PostValidate", "C.PostValidate",
+                                          "A.deleted",      "B.deleted",      "C.deleted"};
+  const auto calls = [&](std::vector<std::string> validated) {
+    validated.insert(validated.begin(), before.begin(), before.end());
+    validated.insert(validated.end(), after.begin(), after.end());
+    return validated;
+  };
+  const struct {
+    const char* what;
+    std::string when;  // the event at which the host resets; "B" for B's own Validate
+    std::string report;
+    std::vector<std::string> events;
+    std::vector<std::string> journal;
+  } cases[] = {
+      {"at the start", "start 30", kPreMount + kFailed, {"start 30", "end"}, calls({})},
+      {"at the first check's progress, while its event fires",
+       "progress 5",
+       kPreMount + Line("A") + kOk + kFailed,
+       {"start 30", "progress 5", "progress 10", "end"},
+       calls({"A.Validate"})},
+      {"from a check's Validate",
+       "B",
+       kPreMount + Line("A") + kOk + Line("B") + kOk + kFailed,
+       {"start 30", "progress 5", "progress 10", "progress 15", "progress 20", "end"},
+       calls({"A.Validate", "B.Validate"})},
+      {"at the end",
+       "end",
+       kPreMount + Line("A") + kOk + Line("B") + kOk + Line("C") + kOk + kFailed,
+       {"start 30", "progress 5", "progress 10", "progress 15", "progress 20", "progress 30",
+        "end"},
+       calls({"A.Validate", "B.Validate", "C.Validate"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    manager_.Reset();
+    plugins_.clear();
+    journal_.clear();
+    log_.Clear();
+    manager_.EnableProgressReporting(CValidationManager::PreMount);
+    const auto reset = [this] { manager_.Reset(); };
+    Host host(manager_, c.when, reset);
+    Script b = Reports(10, {5});
+    if (c.when == "B") b.during = reset;
+    AddPreMount({Reports(10, {5}), b, Reports(10, {})});
+
+    EXPECT_EQ(manager_.ValidatePreMount(), -1);
+    EXPECT_TRUE(manager_.Failed());
+    EXPECT_EQ(Report(), c.report);
+    EXPECT_EQ(host.events, c.events);
+    EXPECT_EQ(journal_, c.journal);
+    // The manager holds no check any more.
+    log_.Clear();
+    EXPECT_EQ(manager_.ValidatePreMount(), 0);
+    EXPECT_EQ(Report(), kPreMount);
+  }
+}
+
+// Runs do not nest: a run started during a run, of any stage, or by a copy that shares
+// the checks at work, does nothing and fails; the run going on goes on as it would have.
+TEST_F(ValidationRunTest, ARunStartedDuringARunIsRefused) {
+  manager_.EnableProgressReporting(CValidationManager::ValidationStage(
+      CValidationManager::PreMount | CValidationManager::PostMount | CValidationManager::UnMount));
+  manager_.AddPostMountValidation(new ScriptedPlugin(&manager_, "P", Script(), &journal_));
+  manager_.AddUnMountValidation(new ScriptedPlugin(&manager_, "U", Script(), &journal_));
+  std::vector<int> nested;
+  const kel4::KELPtr<kel4::IKELInstance> none;
+  const auto runAll = [&] {
+    nested.push_back(manager_.ValidatePreMount());
+    nested.push_back(manager_.ValidatePostMount(none));
+    nested.push_back(manager_.ValidateUnMount(none));
+    CValidationManager copy(manager_);
+    nested.push_back(copy.ValidatePreMount());
+  };
+  Host host(manager_, "progress 5", runAll);
+  Script b;
+  b.during = runAll;
+  AddPreMount({Reports(10, {5}), b});
+
+  EXPECT_EQ(manager_.ValidatePreMount(), 0);
+  EXPECT_EQ(nested, std::vector<int>(8, -1));
+  EXPECT_TRUE(manager_.Failed());
+  EXPECT_EQ(Report(), kPreMount + Line("A") + kOk + Line("B") + kOk);
+  EXPECT_EQ(host.events,
+            (std::vector<std::string>{"start 10", "progress 5", "progress 10", "end"}));
+  EXPECT_EQ(journal_, (std::vector<std::string>{"A.PreValidate", "B.PreValidate",
+                                                "A.GetTaskCount", "B.GetTaskCount", "A.Validate",
+                                                "B.Validate", "A.PostValidate",
+                                                "B.PostValidate"}));
+}
+
+// A check registered during a run takes no part in it, and runs from the next run on.
+TEST_F(ValidationRunTest, ACheckAddedDuringARunRunsFromTheNextRun) {
+  Script a;
+  a.during = [this] { AddPreMount({Script()}); };
+  AddPreMount({a, Script()});
+  EXPECT_EQ(manager_.ValidatePreMount(), 0);
+  EXPECT_EQ(journal_, (std::vector<std::string>{"A.PreValidate", "B.PreValidate", "A.Validate",
+                                                "B.Validate", "A.PostValidate",
+                                                "B.PostValidate"}));
+  journal_.clear();
+  log_.Clear();
+  EXPECT_EQ(manager_.ValidatePreMount(), 0);
+  EXPECT_EQ(Report(), kPreMount + Line("A") + kOk + Line("B") + kOk + Line("C") + kOk);
 }
 
 TEST_F(ValidationRunTest, WithoutTheStageBitThereIsNoProgress) {
