@@ -32,20 +32,25 @@ void LimitedDOMParser::ParseFile(const char* path, MyErrorHandler& handler) {
   setXMLEntityResolver(&resources);
   setErrorHandler(&handler);
   bound.Start();
+  bool outOfMemory = false;
   try {
     const ParsedFile file = OpenParsedFile(path, bound);
     resources.Confine(file.readable);
     parse(*file.source);
   } catch (const xercesc::OutOfMemoryException&) {
+    outOfMemory = true;
+  }
+  bound.Stop();
+  // A parse that passed its bound fails, also when it ended before it could be refused.
+  if (outOfMemory || bound.Passed()) {
     const xercesc::Locator* const at = getScanner()->getLocator();
-    const std::string why = bound.Refused()
+    const std::string why = bound.Passed()
                                 ? "out of memory: a parse of a file of " +
                                       std::to_string(bound.BytesRead()) + " bytes may take " +
                                       std::to_string(bound.PassedBound()) + " bytes"
                                 : std::string("out of memory");
     handler.ReportError(path, at == nullptr ? 0 : at->getLineNumber(), why.c_str());
   }
-  bound.Stop();
 }
 
 void LimitedDOMParser::startElement(const xercesc::XMLElementDecl& declaration,

@@ -36,7 +36,7 @@ XMLSize_t ReaderBlock() {
 
 void ParseBound::Start() {
   counting_ = true;
-  refused_ = false;
+  readerFreed_ = false;
   read_ = 0;
   produced_ = 0;
   passed_ = 0;
@@ -55,19 +55,21 @@ void ParseBound::Read(std::size_t count) { read_ = Sum(read_, count); }
 
 void ParseBound::Produce(std::size_t count) {
   produced_ = Sum(produced_, count);
-  if (!counting_ || produced_ <= kFreeProduction) return;
+  if (!counting_ || passed_ != 0 || produced_ <= kFreeProduction) return;
   const std::size_t bound = std::max(kFreeProduction, Product(kProductionPerByte, read_));
-  if (produced_ > bound) Refuse(bound);
+  if (produced_ > bound) passed_ = bound;
 }
 
 void ParseBound::Hand(std::size_t count) {
   Produce(count);
+  if (counting_ && passed_ != 0) Refuse(passed_);
   heldAtHand_ = inUse_;
   countedAtHand_ = Sum(read_, produced_ - count);
 }
 
 void ParseBound::Refuse(std::size_t bound) {
-  refused_ = true;
+  // Once: what the library does on its way out of the parse is not refused again.
+  counting_ = false;
   passed_ = bound;
   throw xercesc::OutOfMemoryException();
 }
@@ -86,6 +88,7 @@ void* ParseBound::allocate(XMLSize_t size) {
   if (counting_) {
     static const XMLSize_t kReaderBlock = ReaderBlock();
     if (size == kReaderBlock) Produce(kProducedPerReader);
+    if (passed_ != 0 && readerFreed_) Refuse(passed_);
     const std::size_t bound = MemoryBound();
     if (Sum(inUse_, size) > bound) Refuse(bound - heldAtHand_);
   }
@@ -99,7 +102,10 @@ void* ParseBound::allocate(XMLSize_t size) {
 void ParseBound::deallocate(void* block) {
   if (block == nullptr) return;
   char* const start = static_cast<char*>(block) - kHeader;
-  inUse_ -= *reinterpret_cast<std::size_t*>(start);
+  const std::size_t size = *reinterpret_cast<std::size_t*>(start);
+  static const XMLSize_t kReaderBlock = ReaderBlock();
+  if (size == kReaderBlock && passed_ != 0) readerFreed_ = true;
+  inUse_ -= size;
   XMLPlatformUtils::fgMemoryManager->deallocate(start);
 }
 

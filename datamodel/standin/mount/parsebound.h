@@ -7,7 +7,9 @@
 // make of it is produced, each time they are used. Production is free up to
 // kFreeProduction bytes, and beyond that may be at most kProductionPerByte times what
 // was read. Past that, the parse is refused at once: the library's
-// OutOfMemoryException, with Refused() true. So what a parse makes, and the time it
+// OutOfMemoryException, with Passed() true, thrown at the next point where the
+// library can take it without leaking what it was making (the next thing it hands the
+// parser, or its next allocation once the reader being made or read is done with). So what a parse makes, and the time it
 // takes, stay in proportion to what it read, whatever the file's shape: a file that
 // writes out a million elements is read, one that makes them of a few entities is not.
 //
@@ -62,16 +64,19 @@ class ParseBound final : public xercesc::MemoryManager {
   bool FirstOpening(dev_t device, ino_t inode);
   // count bytes were read from a source.
   void Read(std::size_t count);
-  // count bytes were produced; throws the library's OutOfMemoryException when the
-  // production passes its bound.
+  // count bytes were produced. Past the bound, the parse is refused at the next safe
+  // point; nothing is thrown here, where the library may be making a reader.
   void Produce(std::size_t count);
   // The library hands the parser count bytes of what it produced, and has built all
   // it holds for them: as Produce, and the memory taken so far is accounted for.
+  // Throws the library's OutOfMemoryException when the production has passed its
+  // bound.
   void Hand(std::size_t count);
 
-  // Whether a parse was refused since the last Start, and then what it had read and
-  // the bound it passed.
-  bool Refused() const { return refused_; }
+  // Whether the production passed its bound since the last Start, refused or not yet.
+  bool Passed() const { return passed_ != 0; }
+
+  // What the parse has read, and the bound it passed.
   std::size_t BytesRead() const { return read_; }
   std::size_t PassedBound() const { return passed_; }
 
@@ -85,7 +90,7 @@ class ParseBound final : public xercesc::MemoryManager {
   std::size_t MemoryBound() const;
 
   bool counting_ = false;
-  bool refused_ = false;
+  bool readerFreed_ = false;  // a reader was done with since the production passed its bound
   std::size_t read_ = 0;
   std::size_t produced_ = 0;
   std::size_t passed_ = 0;

@@ -35,10 +35,12 @@ bool ReadFile(
     const std::unique_ptr<xml::InputSource> source = limits->sources.File(path);
     limits->bound.Start();
     parse(*source, *limits);
-    return true;
+    // A parse that passed its bound fails, also when it ended before it was refused.
+    if (!limits->bound.Passed()) return true;
+    throw xml::OutOfMemoryException();
   } catch (const xml::OutOfMemoryException&) {
     *problem = path + ": out of memory while parsing";
-    if (limits != nullptr && limits->bound.Refused()) {
+    if (limits != nullptr && limits->bound.Passed()) {
       *problem += " (a parse of this file may take " +
                   std::to_string(limits->bound.PassedBound()) + " bytes)";
     }
