@@ -1119,12 +1119,14 @@ TEST_F(MountTest, MemoryRunningOutFailsTheFileBeingParsed) {
 
 // An expansion (here, a default attribute value of 10,000,000 characters made of
 // entities) fails its file at once, as one that runs out of memory does; the mount
-// goes on with the next data file.
+// goes on with the next data file. The bound passed is the memory that the library
+// may take while it builds the default: 16 MiB, and 128 bytes for each of the two
+// bytes read since the declaration before.
 TEST_F(MountTest, AnExpansionFailsItsFileAtOnce) {
   const std::string huge = kFolder + "huge.kel";
   const std::string problem = huge +
                               ": out of memory while parsing (a parse of this file may take " +
-                              std::to_string(16 << 20) + " bytes)";
+                              std::to_string((16 << 20) + 128 * 2) + " bytes)";
   Outcome projectFails;
   projectFails.problems = {problem};
   EXPECT_EQ(OutcomeOf(standin::Mount(kFolder + "huge.kelproj", false)),
@@ -1161,10 +1163,10 @@ TEST_F(MountTest, ValidFilesOfAnyShapeAreReadAndExpansionsFailAtOnce) {
       {"a default name on each of 20,000 objects", "<!ATTLIST type name CDATA \"Pump\">\n",
        Types(20000), true},
       {"a default name of 10^6 characters, made of entities, on 600 objects",
-       NestedEntities(Repeated("x", 10), 5) + "<!ATTLIST type name CDATA \"&a5;\">\n",
+       NestedEntities(Repeated("x", 1000), 3) + "<!ATTLIST type name CDATA \"&a3;\">\n",
        Types(600), false},
       {"a default of 4 x 10^6 characters on 50,000 objects",
-       NestedEntities(Repeated("x", 4), 6) + "<!ATTLIST type pad CDATA \"&a6;\">\n", Types(50000),
+       NestedEntities(Repeated("x", 4000), 3) + "<!ATTLIST type pad CDATA \"&a3;\">\n", Types(50000),
        false},
       {"200 defaults on each of 100,000 objects", many, Types(100000), false},
       {"names of 10,000 characters, made of an entity, on 20,000 objects",

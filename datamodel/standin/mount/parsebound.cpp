@@ -41,6 +41,7 @@ void ParseBound::Start() {
   readerFreed_ = false;
   read_ = 0;
   produced_ = 0;
+  producedByReaders_ = 0;
   passed_ = 0;
   heldAtHand_ = inUse_;
   countedAtHand_ = 0;
@@ -66,7 +67,7 @@ void ParseBound::Hand(std::size_t count) {
   Produce(count);
   if (counting_ && passed_ != 0) Refuse(passed_);
   heldAtHand_ = inUse_;
-  countedAtHand_ = Sum(read_, produced_ - count);
+  countedAtHand_ = Sum(read_, produced_ - producedByReaders_ - count);
 }
 
 void ParseBound::Refuse(std::size_t bound) {
@@ -77,7 +78,7 @@ void ParseBound::Refuse(std::size_t bound) {
 }
 
 std::size_t ParseBound::MemoryBound() const {
-  const std::size_t since = Sum(read_, produced_) - countedAtHand_;
+  const std::size_t since = Sum(read_, produced_ - producedByReaders_) - countedAtHand_;
   return Sum(heldAtHand_, Sum(kFreeMemory, Product(kMemoryPerByte, since)));
 }
 
@@ -89,7 +90,10 @@ void* ParseBound::allocate(XMLSize_t size) {
   if (size > kUnbounded - kHeader) throw xercesc::OutOfMemoryException();
   if (counting_) {
     static const XMLSize_t kReaderBlock = ReaderBlock();
-    if (size == kReaderBlock) Produce(kProducedPerReader);
+    if (size == kReaderBlock) {
+      Produce(kProducedPerReader);
+      producedByReaders_ = Sum(producedByReaders_, kProducedPerReader);
+    }
     if (passed_ != 0 && readerFreed_) Refuse(passed_);
     const std::size_t bound = MemoryBound();
     if (Sum(inUse_, size) > bound) Refuse(bound - heldAtHand_);

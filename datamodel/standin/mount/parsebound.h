@@ -19,7 +19,7 @@
 // hands the parser (an element, an entity, a declaration): its allocations, taken from
 // the library's memory manager (XMLPlatformUtils::fgMemoryManager), may grow by at
 // most kFreeMemory bytes, plus kMemoryPerByte for each byte read or produced in
-// between. What the parser then keeps of what it was handed is counted as produced.
+// between (the readers aside, which hold nothing once done with). What the parser then keeps of what it was handed is counted as produced.
 //
 // The parser takes its memory from its ParseBound, which must outlive it. Use it on
 // one thread, while the library is initialised. The mount's own twin of the bound of
@@ -45,7 +45,8 @@ constexpr std::size_t kFreeMemory = std::size_t{16} << 20;
 constexpr std::size_t kMemoryPerByte = 128;
 
 // What counts as produced, in bytes: two for each character of a text, and this much
-// for each attribute default, declaration and reader of an entity besides.
+// for each attribute default and declaration besides. A reader of an entity takes
+// some microseconds to make, whatever the entity holds: it counts as this much.
 constexpr std::size_t kProducedPerCharacter = 2;
 constexpr std::size_t kProducedPerItem = 64;
 constexpr std::size_t kProducedPerReader = 128;
@@ -93,6 +94,7 @@ class ParseBound final : public xercesc::MemoryManager {
   bool readerFreed_ = false;  // a reader was done with since the production passed its bound
   std::size_t read_ = 0;
   std::size_t produced_ = 0;
+  std::size_t producedByReaders_ = 0;
   std::size_t passed_ = 0;
   std::size_t inUse_ = 0;
   // At the last Hand (or Start): the memory held, and the bytes read and produced.

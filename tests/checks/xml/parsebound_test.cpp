@@ -91,7 +91,7 @@ TEST_F(ParseBoundTest, ValidFilesOfAnyShapePassAndExpansionsFailAtOnce) {
       {"fifty defaults on each of 100,000 elements",
        Document(Defaults(50), Repeated("<e/>\n", 100000)), false, 10000},
       {"a default of 4,000,000 characters, made of entities, on each of 50,000 elements",
-       Document(NestedEntities(Repeated("x", 4), 6) + "<!ATTLIST e a CDATA \"&a6;\">\n",
+       Document(NestedEntities(Repeated("x", 4000), 3) + "<!ATTLIST e a CDATA \"&a3;\">\n",
                 Repeated("<e/>\n", 50000)),
        false, 100},
       {"an entity of 2,000 characters used 40,000 times",

@@ -131,11 +131,13 @@ TEST_F(XMLValidationTest, EntityExpansionStopsAtTheLibrarysDefaultLimit) {
 
 // Entities expanded in an attribute's default escape the count of expansions; this
 // file of 539 bytes would make a value of 10^9 characters. It fails at once, with the
-// line of the bound it passed (parsebound.h).
+// line of the bound it passed (parsebound.h): the memory that the library may take
+// while it builds the default, after the two bytes read since the declaration before.
 TEST_F(XMLValidationTest, AnExpansionInADefaultFailsAtOnce) {
   const std::string path = XmlData("attributedefault.xml");
   const std::string line = "File " + path + ", line 11 : out of memory: a parse of a file of 539 " +
-                           "bytes may take " + std::to_string(kel4::kFreeProduction) +
+                           "bytes may take " +
+                           std::to_string(kel4::kFreeMemory + 2 * kel4::kMemoryPerByte) +
                            " bytes\n";
   ExpectVerdicts({
       {nullptr, "attributedefault.xml", false, {line}},
