@@ -6,7 +6,6 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "checks/xml/parseerrorline.h"
 #include "checks/xml/projecturis.h"
 #include "checks/xml/regularfile.h"
 #include "checks/xml/xmlplatformguard.h"
@@ -14,6 +13,7 @@
 #include "kel/base/cvector.h"
 #include "log/logmanager.h"
 #include "validation/reportlines.h"
+#include "validation/reporttext.h"
 
 namespace kel4 {
 namespace {
