@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "reportrule.h"
+
 namespace {
 
 using kel4::ShownInReport;
@@ -60,6 +62,36 @@ TEST(ShownInReportTest, ControlsBidiControlsAndIllFormedBytesAreEscapedByteByByt
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ShownInReport(c.text), c.shown) << ::testing::PrintToString(c.text);
+  }
+}
+
+// Every string of one or two bytes, every one of three that starts with a lead byte
+// of three or four, and sequences of four around the limits of their lead bytes, are
+// shown as the rule, written apart, shows them.
+TEST(ShownInReportTest, EveryShortSequenceIsShownAsTheRuleSays) {
+  std::string text;
+  const auto expect = [&] {
+    ASSERT_EQ(ShownInReport(text), testsupport::ShownByTheRule(text))
+        << ::testing::PrintToString(text);
+  };
+  for (int first = 0; first < 256; ++first) {
+    text.assign(1, static_cast<char>(first));
+    expect();
+    for (int second = 0; second < 256; ++second) {
+      text.assign({static_cast<char>(first), static_cast<char>(second)});
+      expect();
+      if (first < 0xE0) continue;
+      for (int third = 0; third < 256; ++third) {
+        text.assign({static_cast<char>(first), static_cast<char>(second), static_cast<char>(third)});
+        expect();
+        if (first < 0xF0 || (third != 0x80 && third != 0xBF)) continue;
+        for (const int fourth : {0x41, 0x80, 0xBF, 0xC0}) {
+          text.resize(3);
+          text += static_cast<char>(fourth);
+          expect();
+        }
+      }
+    }
   }
 }
 
