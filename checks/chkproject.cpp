@@ -84,7 +84,8 @@ int CChkProject::ValidateFileEncoding() {
   int result = 0;
   if (std::fread(head, 1, sizeof head, file) == sizeof head &&
       std::memcmp(head, kByteOrderMark, sizeof head) == 0) {
-    Log::Singleton::Instance() << Log::Error << projectFile_ << " has BOM." << std::endl;
+    Log::Singleton::Instance() << Log::Error << ShownInReport(projectFile_) << " has BOM."
+                               << std::endl;
     result = -1;
   }
   std::fclose(file);
