@@ -647,7 +647,8 @@ TEST_F(MountTest, ProblemLinesShowControlBytesAsEscapes) {
   const struct {
     char byte;
     const char* shown;
-  } bytes[] = {{'\x1b', "%1B"}, {'\n', "%0A"}, {'\t', "%09"}, {'\x7f', "%7F"}, {'\0', "%00"}};
+  } bytes[] = {{'\x1b', "%1B"}, {'\n', "%0A"}, {'\t', "%09"}, {'\x1f', "%1F"},
+               {'\x7f', "%7F"}, {'\0', "%00"}};
   const testsupport::TemporaryFolder folder;
   // Each mounts a database whose names hold raw, the name part written encoded in
   // a URI.
