@@ -304,6 +304,40 @@ TEST(KelCheckSchemas, AnUnusableSchemaEndsKelCheckBeforeAnyRun) {
   }
 }
 
+// kelcheck's own line about a schema shows the schema's path, the file of its first
+// problem and the library's message as the report shows outside text: no byte of a
+// path clears the screen, sets the terminal's title or turns the line around.
+TEST(KelCheckSchemas, TheSchemaLineShowsPathsEscaped) {
+  testsupport::TemporaryFolder scratch;
+  const std::string raw = scratch / "x\x1b[2J\x1b]0;pwned\x07\xC2\x9B\xE2\x80\xAE/";
+  const std::string shown = scratch / "x%1B[2J%1B]0;pwned%07%C2%9B%E2%80%AE/";
+  const std::string data = KELV_TEST_DATA "/xml/";
+  std::filesystem::create_directories(raw);
+  std::ofstream(raw + "not.xsd") << ReadFile(data + "notaschema.xsd");
+  std::ofstream(raw + "includes.xsd") << ReadFile(data + "includesmissing.xsd");
+  const struct {
+    std::string arguments;
+    std::string complaint;
+  } cases[] = {
+      {"--schema '" + raw + "missing.xsd'",
+       "kelcheck: schema " + shown + "missing.xsd: No such file or directory"},
+      {"--project-schema '" + raw + "not.xsd'",
+       "kelcheck: project schema " + shown + "not.xsd: File " + shown +
+           "not.xsd, line 2 : non-whitespace characters are not allowed in schema declarations "
+           "other than appinfo and documentation"},
+      {"--schema '" + raw + "includes.xsd'",
+       "kelcheck: schema " + shown + "includes.xsd: File " + shown +
+           "includes.xsd, line 0 : unable to open primary document entity '" + shown +
+           "missing-included.xsd'"},
+  };
+  for (const auto& c : cases) {
+    const Output out = RunKelCheck(c.arguments + " sample/plant.kelproj");
+    EXPECT_EQ(out.status, 2) << c.complaint;
+    EXPECT_EQ(out.report, "") << c.complaint;
+    EXPECT_EQ(out.errors, c.complaint + "\n");
+  }
+}
+
 // A terminal named as a schema is no regular file, and kelcheck must not take it as
 // its controlling terminal while it opens it to find that out. Here kelcheck leads a
 // session of its own with no terminal, as a daemon's child may. A terminal taken so
