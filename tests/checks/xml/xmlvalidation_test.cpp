@@ -408,6 +408,10 @@ TEST_F(XMLValidationTest, WithoutTheLibraryNothingIsValidatedOrListed) {
           kel4::ValidateXMLAgainstSchema(guard, XmlData("schema.xsd").c_str(), path.c_str()))
           << file;
     }
+    // Not even a schema that loads under a working guard can be used.
+    std::string problem = "left over";
+    EXPECT_FALSE(kel4::LoadXMLSchema(guard, XmlData("schema.xsd").c_str(), &problem));
+    EXPECT_EQ(problem, "");
     kel4::CVector<std::string> uris;
     kel4::ListProjectURIs(guard, XmlData("project.xml").c_str(), &uris);
     EXPECT_EQ(uris.Size(), 0u);
