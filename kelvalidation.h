@@ -9,7 +9,8 @@
 //   Log::Singleton::Instance() << Log::Error << "Invalid type\n";
 //
 // checks/xml/xmlvalidation.h loads a schema and validates one XML file as the file
-// checks do.
+// checks do; validation/reporttext.h shows outside text (a path, a name) as every
+// line of the report shows it.
 #ifndef KELVALIDATION_H_
 #define KELVALIDATION_H_
 
@@ -28,6 +29,7 @@
 #include "checks/xml/xmlvalidation.h"
 #include "kel/kel.h"
 #include "log/logmanager.h"
+#include "validation/reporttext.h"
 #include "validation/scopedlogerrorcounter.h"
 #include "validation/validationmanager.h"
 #include "validation/validationplugin.h"

@@ -7,6 +7,7 @@
 #include "kel/datamodelmgr.h"
 #include "kel/datasource.h"
 #include "log/logmanager.h"
+#include "validation/reporttext.h"
 #include "validation/taskunits.h"
 #include "validation/validationmanager.h"
 

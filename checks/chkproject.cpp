@@ -6,7 +6,6 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "checks/xml/parseerrorline.h"
 #include "checks/xml/projecturis.h"
 #include "checks/xml/regularfile.h"
 #include "checks/xml/xmlplatformguard.h"
@@ -14,6 +13,7 @@
 #include "kel/base/cvector.h"
 #include "log/logmanager.h"
 #include "validation/reportlines.h"
+#include "validation/reporttext.h"
 
 namespace kel4 {
 namespace {
@@ -84,7 +84,8 @@ int CChkProject::ValidateFileEncoding() {
   int result = 0;
   if (std::fread(head, 1, sizeof head, file) == sizeof head &&
       std::memcmp(head, kByteOrderMark, sizeof head) == 0) {
-    Log::Singleton::Instance() << Log::Error << projectFile_ << " has BOM." << std::endl;
+    Log::Singleton::Instance() << Log::Error << ShownInReport(projectFile_) << " has BOM."
+                               << std::endl;
     result = -1;
   }
   std::fclose(file);

@@ -171,7 +171,8 @@ std::string WhyUnusable(const XMLPlatformGuard& guard, const std::string& path) 
 }
 
 // Whether each schema given can be used; the first that cannot is told on standard
-// error, with its path and why, in one line.
+// error, with its path and why, in one line that shows them as the report shows
+// outside text.
 bool SchemasUsable(const Options& options) {
   if (options.schema.empty() && options.projectSchema.empty()) return true;
   const XMLPlatformGuard guard;
@@ -187,7 +188,9 @@ bool SchemasUsable(const Options& options) {
       why = "cannot be loaded";
     }
     if (!why.empty()) {
-      std::fprintf(stderr, "kelcheck: %s %s: %s\n", name, path->c_str(), why.c_str());
+      // LoadXMLSchema shows the problem's file and message so already.
+      std::fprintf(stderr, "kelcheck: %s %s: %s\n", name, ShownInReport(*path).c_str(),
+                   why.c_str());
       return false;
     }
   }

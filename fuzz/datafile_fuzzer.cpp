@@ -1,11 +1,16 @@
 // A data file: the input is written to a scratch folder beside a project file that
-// names it; the stand-in data model mounts that project, and CChkKELFiles validates
-// the database's data file in a post-mount run, against examples/kel.xsd and for
-// XML syntax only.
+// names it; the stand-in data model mounts that project, CChkKELFiles validates the
+// database's data file in a post-mount run, against examples/kel.xsd and for XML
+// syntax only, and CChkDumpAll dumps every object the mount read, in a post-mount
+// run of its own.
 //
 // What each run must show:
 //   - the mount gives an instance (the project file is always readable), and it is
-//     mounted exactly when it reports no problem;
+//     mounted exactly when it reports no problem; no problem line holds a byte that
+//     the rule for outside text (tests/reportrule.h) shows as an escape;
+//   - no line of either run's report holds such a byte either, in the dump block's
+//     values included; every dump block has its lines, in order, and no other, so
+//     that no name or URI forges one; the dump passes;
 //   - the report is the banner, the check's line (and the syntax-only warning), the
 //     parse-error lines of the data file, its "************* Error: File" line, and
 //     the verdict; nothing else;
@@ -19,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/chkdumpall.h"
 #include "checks/chkkelfiles.h"
 #include "checks/xml/xmlplatformguard.h"
 #include "datamodel/standin/mount.h"
@@ -89,7 +95,7 @@ Outcome RunCheck(const kel4::KELPtr<kel4::IKELInstance>& instance, const std::st
                               Dump(lines);
 
   Check(!lines.empty(), "an empty report; " + context);
-  fuzzsupport::CheckNoControlBytes(lines, context);
+  fuzzsupport::CheckNoForbiddenBytes(lines, context);
   const std::size_t last = lines.size() - 1;
   std::size_t at = 0;
   auto next = [&](const std::string& expected) {
@@ -127,6 +133,44 @@ Outcome RunCheck(const kel4::KELPtr<kel4::IKELInstance>& instance, const std::st
   return {result, problems};
 }
 
+// One post-mount run of CChkDumpAll: the banner, the check's line, a block for each
+// object, and the verdict.
+void RunDump(const kel4::KELPtr<kel4::IKELInstance>& instance) {
+  Lines lines;
+  {
+    Log::testing::Capture log;
+    kel4::CValidationManager manager;
+    manager.AddPostMountValidation(new kel4::CChkDumpAll(&manager));
+    manager.ValidatePostMount(instance);
+    lines = fuzzsupport::TypedLines(log.Messages());
+  }
+  const std::string context = "dump run, report:\n" + Dump(lines);
+  Check(lines.size() >= 3 && lines[0] == kBanner &&
+            lines[1] == "ChkDumpAll: Dumps information on all objects\n" && lines.back() == kOk,
+        "the dump run's frame is wrong; " + context);
+  const std::string stars = "\t****************************************************\n";
+  const std::string head = "\n" + stars + "\t*               IDBOBJECT DEBUG DUMP               *\n" + stars;
+  static const char* const kFields[] = {"UID",         "VID",         "Runtime UID", "Name",
+                                        "URI",         "Line",        "Data Source", "Cache Index",
+                                        "Loaded",      "Dirty",       "Persisted",   "Deleted"};
+  for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+    const std::string& block = lines[i];
+    Check(StartsWith(block, head), "a dump block without its head; " + context);
+    std::size_t at = head.size();
+    for (const char* field : kFields) {
+      const std::string label = std::string("\t") + field + " : ";
+      const std::size_t end = block.find('\n', at);
+      Check(block.compare(at, label.size(), label) == 0 && end != std::string::npos,
+            std::string("the dump block's line ") + field + " is missing; " + context);
+      fuzzsupport::CheckNoForbiddenBytes({block.substr(at + label.size(), end - at - label.size())},
+                                         context);
+      at = end + 1;
+    }
+    Check(block.compare(at, std::string::npos, "\n") == 0,
+          "a dump block with lines after its last; " + context);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -146,10 +190,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(static_cast<bool>(mount.instance), "the project file was not read");
     Check(mount.mounted == mount.problems.empty(),
           "a mount that reported problems and passed, or failed without one");
+    fuzzsupport::CheckNoForbiddenBytes(mount.problems, "the mount's problem lines");
     const Outcome syntax = RunCheck(mount.instance, context.data, nullptr);
     const Outcome schema = RunCheck(mount.instance, context.data, context.schema.c_str());
     Check(syntax.problems == 0 || schema.result == -1,
           "a file with problems of syntax passed against the schema");
+    RunDump(mount.instance);
   }
   Check(kel4::testing::LiveReferences() == references, "data-model references left");
   return 0;

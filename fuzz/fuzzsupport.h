@@ -1,6 +1,7 @@
 // What the fuzz targets share: failing a run with a message, a scratch folder for
-// the files that the checks read, the report captured as typed messages, and the
-// test that keeps inputs naming external resources away from the XML library.
+// the files that the checks read, the report captured as typed messages and held to
+// the rule for outside text, and the test that keeps inputs naming external
+// resources away from the XML library.
 //
 // A target calls these from LLVMFuzzerTestOneInput, on libFuzzer's one thread.
 #ifndef FUZZ_FUZZSUPPORT_H_
@@ -24,6 +25,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "log/standin/testing.h"
+#include "tests/reportrule.h"
 
 namespace fuzzsupport {
 
@@ -94,33 +96,16 @@ inline std::vector<std::string> TypedLines(const std::vector<Log::testing::Messa
   return lines;
 }
 
-// text with each byte below 0x20, and 0x7F, written "%XX", as the report shows the
-// names, URIs and messages that come from a file.
-inline std::string Escaped(const std::string& text) {
-  std::string escaped;
-  for (const char c : text) {
-    const unsigned byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      escaped += c;
-      continue;
-    }
-    char code[4];
-    std::snprintf(code, sizeof code, "%%%02X", byte);
-    escaped += code;
-  }
-  return escaped;
-}
-
-// Fails the run when a line of the report holds a control byte other than the line
-// ends that close it: nothing a file holds may reach the reader's terminal as one.
-inline void CheckNoControlBytes(const std::vector<std::string>& lines, const std::string& context) {
+// Fails the run when a line of the report holds a byte that the report's rule for
+// outside text shows as an escape (tests/reportrule.h), other than the line ends that
+// close it: nothing a file holds may reach the reader's terminal as a control, nor
+// turn the text around.
+inline void CheckNoForbiddenBytes(const std::vector<std::string>& lines,
+                                  const std::string& context) {
   for (const std::string& line : lines) {
     const std::size_t end = line.find_last_not_of('\n') + 1;
-    for (std::size_t i = 0; i < end; ++i) {
-      const unsigned byte = static_cast<unsigned char>(line[i]);
-      if (byte < 0x20 || byte == 0x7F)
-        Fail("a control byte in the line [" + Escaped(line) + "]; " + context);
-    }
+    if (testsupport::FirstForbiddenByte(line.substr(0, end)) != std::string::npos)
+      Fail("a forbidden byte in the line [" + testsupport::ShownByTheRule(line) + "]; " + context);
   }
 }
 

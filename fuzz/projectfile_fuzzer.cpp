@@ -12,7 +12,9 @@
 //     parse-error or FAILED line;
 //   - the URIs are listed exactly when the first three steps passed, and then the
 //     listing shows what ListProjectURIs gives on its own: the same parse-error
-//     lines, then one line per URI;
+//     lines, then one line per URI, shown as the rule for outside text, written apart
+//     from the library's (tests/reportrule.h), shows it;
+//   - no line holds a byte that the rule shows as an escape;
 //   - the result is -1 exactly when a step reported a failing line, and the verdict
 //     line says the same; the progress is four times 200 units;
 //   - ListProjectURIs never throws (its parser is always set up), and every
@@ -91,7 +93,7 @@ void RunCheck(const std::string& project, const char* schema, bool hasBom) {
 
   Check(result == 0 || result == -1, "a result other than 0 and -1; " + context);
   Check(!lines.empty(), "an empty report; " + context);
-  fuzzsupport::CheckNoControlBytes(lines, context);
+  fuzzsupport::CheckNoForbiddenBytes(lines, context);
   const std::size_t last = lines.size() - 1;
   std::size_t at = 0;
   auto next = [&](const std::string& expected) {
@@ -156,7 +158,7 @@ void RunCheck(const std::string& project, const char* schema, bool hasBom) {
     alone = fuzzsupport::TypedLines(log.Messages());
   }
   for (std::size_t i = 0; i < uris.Size(); ++i)
-    alone.push_back(fuzzsupport::Escaped(uris[i]) + "\n");
+    alone.push_back(testsupport::ShownByTheRule(uris[i]) + "\n");
   const Lines inCheck(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.end() - 1);
   Check(inCheck == alone,
         "the check listed other lines than ListProjectURIs gives:\n" + Dump(alone) + context);

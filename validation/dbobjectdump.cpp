@@ -4,6 +4,7 @@
 #include "kel/datasource.h"
 #include "kel/tovuid.h"
 #include "log/logmanager.h"
+#include "validation/reporttext.h"
 #include "validation/validationmanager.h"
 
 namespace kel4 {
@@ -17,7 +18,9 @@ constexpr const char kTitle[] = "\t*               IDBOBJECT DEBUG DUMP         
 }  // namespace
 
 void CValidationManager::DumpDBObjectInfo(KELHandle<IDbObject>& object) {
-  // Every value is gathered before anything is written: a failure writes nothing.
+  // Every value is gathered before anything is written: a failure writes nothing. The
+  // name, the URI and the data source's name come from the database's files, and are
+  // shown as every line of the report shows outside text.
   KELPtr<IMultiFileDataSource> files;
   {
     const KELPtr<IDataSource> source = object.GetDataSource();
@@ -31,9 +34,10 @@ void CValidationManager::DumpDBObjectInfo(KELHandle<IDbObject>& object) {
   const int cacheIndex = object.GetCacheIndex();
   const int line = files ? files.GetPointeeNotNull()->GetLineNumber(object) : 0;
   const KELHandle<IDbObject> none;
-  const std::string sourceName = object.GetDataSource().GetPointeeNotNull()->GetSourceName(none);
-  const std::string uri = object.GetURI();
-  const std::string name = object.GetName();
+  const std::string sourceName =
+      ShownInReport(object.GetDataSource().GetPointeeNotNull()->GetSourceName(none));
+  const std::string uri = ShownInReport(object.GetURI());
+  const std::string name = ShownInReport(object.GetName());
   const std::string runtimeText = runtimeType.GetStr();
   const std::string version = object.GetVersionId().GetStr();
   const std::string id = object.GetDbObjectId().GetStr();

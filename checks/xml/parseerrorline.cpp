@@ -1,8 +1,10 @@
 #include "checks/xml/parseerrorline.h"
 
 #include <ostream>
+#include <string>
 
 #include "log/logmanager.h"
+#include "validation/reporttext.h"
 
 namespace kel4 {
 namespace {
@@ -12,23 +14,6 @@ std::string ShownOrEmpty(const char* text) {
 }
 
 }  // namespace
-
-std::string ShownInReport(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string shown;
-  shown.reserve(text.size());
-  for (const char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      shown += '%';
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xF];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
 
 void WriteParseErrorLine(const char* file, std::uint64_t line, const char* message) {
   Log::Singleton::Instance() << "File " << ShownOrEmpty(file) << ", line " << line << " : "

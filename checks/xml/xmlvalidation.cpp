@@ -8,9 +8,9 @@
 
 #include "checks/xml/limiteddomparser.h"
 #include "checks/xml/myerrorhandler.h"
-#include "checks/xml/parseerrorline.h"
 #include "checks/xml/transcodedstring.h"
 #include "log/logmanager.h"
+#include "validation/reporttext.h"
 
 namespace kel4 {
 namespace {

@@ -24,15 +24,17 @@ namespace kel4 {
 //
 //   Schema <schemaPath> could not be used: File <file>, line <line> : <message>
 //
-// with the first problem the library met while loading it; the file is still parsed.
+// with the first problem the library met while loading it; the path, the file and
+// the message are shown as ShownInReport shows them. The file is still parsed.
 // False, without a line, when the guard failed to initialise the library.
 KELVALIDATION_API bool ValidateXMLAgainstSchema(const XMLPlatformGuard& guard,
                                                 const char* schemaPath, const char* xmlPath);
 
 // Loads the schema at schemaPath as ValidateXMLAgainstSchema loads it, and writes
 // nothing: true when it can be used. Otherwise false, with the first problem the
-// library met as "File <file>, line <line> : <message>" in *problem ("" when it met
-// none, and when the guard failed to initialise the library).
+// library met as "File <file>, line <line> : <message>" in *problem, the file and
+// the message shown as ShownInReport (validation/reporttext.h) shows them ("" when
+// it met none, and when the guard failed to initialise the library).
 KELVALIDATION_API bool LoadXMLSchema(const XMLPlatformGuard& guard, const char* schemaPath,
                                      std::string* problem);
 

@@ -192,19 +192,26 @@ TEST_F(ChkKELFilesTest, ANameHoldingANulByteNamesNoFile) {
   }
 }
 
-// A name can hold any byte but NUL: each byte below 0x20, and 0x7F, is shown as
-// "%XX" in the parse-error line, in the library's message that quotes the name, and
-// in the Error line. An ordinary name is shown as it is.
+// A name can hold any byte but NUL: each byte below 0x20, and 0x7F, the bytes of C1
+// and bidi controls, and bytes of no well-formed UTF-8 are shown as "%XX" in the
+// parse-error line, in the library's message that quotes the name, and in the Error
+// line. An ordinary name is shown as it is.
 TEST_F(ChkKELFilesTest, ControlBytesOfANameAreShownAsEscapes) {
   const struct {
     std::string name;
     std::string shown;
+    std::string quoted;  // as the library's message quotes it; "" for shown
   } cases[] = {
-      {"missing\x1b[2J.xml", "missing%1B[2J.xml"},
+      {"missing\x1b[2J.xml", "missing%1B[2J.xml", ""},
       {"missing\n-----  OK!  -----\n\nChkFake: forged line",
-       "missing%0A-----  OK!  -----%0A%0AChkFake: forged line"},
-      {"missing\t\x7f\x01\x1f.xml", "missing%09%7F%01%1F.xml"},
-      {"missing \xC3\xA9 #1.xml", "missing \xC3\xA9 #1.xml"},
+       "missing%0A-----  OK!  -----%0A%0AChkFake: forged line", ""},
+      {"missing\t\x7f\x01\x1f.xml", "missing%09%7F%01%1F.xml", ""},
+      {"missing\xC2\x9B" "2J\xC2\x85.xml", "missing%C2%9B2J%C2%85.xml", ""},
+      {"evil\xE2\x80\xAElmx.xml", "evil%E2%80%AElmx.xml", ""},
+      // The library reads the name as UTF-8 and quotes the byte it cannot read as
+      // U+FFFD.
+      {"missing\x9B" "2J.xml", "missing%9B2J.xml", "missing\xEF\xBF\xBD" "2J.xml"},
+      {"missing \xC3\xA9 #1.xml", "missing \xC3\xA9 #1.xml", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -214,10 +221,11 @@ TEST_F(ChkKELFilesTest, ControlBytesOfANameAreShownAsEscapes) {
     events_.clear();
     EXPECT_EQ(Run({Files("A", {c.name})}, nullptr), -1);
     const std::string shown = XmlData(c.shown);
+    const std::string quoted = XmlData(c.quoted.empty() ? c.shown : c.quoted);
     EXPECT_EQ(TypedLines(Messages()),
               (Lines{kBanner, kCheckLine, kSyntaxOnly,
                      "File " + shown + ", line 0 : unable to open primary document entity '" +
-                         shown + "'\n",
+                         quoted + "'\n",
                      FailedLine(c.shown, false), kFailed}));
   }
 }

@@ -165,8 +165,9 @@ TEST_F(ChkProjectTest, APathThatIsNotARegularFileFailsAccess) {
   }
 }
 
-// A URI's escapes can decode to any byte: each byte below 0x20, and 0x7F, is listed
-// as "%XX", so that no URI moves the reader's cursor or writes lines of its own.
+// A URI's escapes can decode to any byte: each byte below 0x20, and 0x7F, the bytes
+// of C1 and bidi controls, and bytes of no well-formed UTF-8 are listed as "%XX", so
+// that no URI moves the reader's cursor, writes lines of its own or reads reversed.
 TEST_F(ChkProjectTest, ControlBytesOfAURIAreListedAsEscapes) {
   const struct {
     const char* uri;
@@ -178,6 +179,9 @@ TEST_F(ChkProjectTest, ControlBytesOfAURIAreListedAsEscapes) {
        "y.kel%0A-----  OK!  -----%0A%0AChkFake: forged line"},
       {"tab%09del%7Fcr%0Dnul%00.kel", "tab%09del%7Fcr%0Dnul%00.kel"},
       {"%1b%7f", "%1B%7F"},
+      {"csi%C2%9B2J%C2%85nel.kel", "csi%C2%9B2J%C2%85nel.kel"},
+      {"x%9B2J%C3.kel", "x%9B2J%C3.kel"},
+      {"evil%E2%80%AElek.kel%E2%81%A6", "evil%E2%80%AElek.kel%E2%81%A6"},
       {"plain%20name%2Bmore%C3%A9.kel", "plain name+more\xC3\xA9.kel"},
   };
   const testsupport::TemporaryFolder folder;
@@ -200,6 +204,37 @@ TEST_F(ChkProjectTest, ControlBytesOfAURIAreListedAsEscapes) {
   for (const auto& c : cases) expected.push_back(std::string(c.listed) + "\n");
   expected.push_back(kOk);
   EXPECT_EQ(TypedLines(Messages()), expected);
+}
+
+// The project path is outside text too: the encoding step's line shows it as every
+// line of the report shows such text, so that a file's name cannot clear the screen,
+// start a line of its own or read reversed. An ordinary name reads as it is.
+TEST_F(ChkProjectTest, TheByteOrderMarkLineShowsThePathEscaped) {
+  const struct {
+    std::string name;
+    const char* shown;
+  } cases[] = {
+      {"bom\x1b[2J\x1b]0;pwned\x07.xml", "bom%1B[2J%1B]0;pwned%07.xml"},
+      {"bom\n---------------------          OK!          ---------------------\n.xml",
+       "bom%0A---------------------          OK!          ---------------------%0A.xml"},
+      {"bom\xC2\x9B" "2J\xC2\x85.xml", "bom%C2%9B2J%C2%85.xml"},
+      {"evil\xE2\x80\xAElmx.xml", "evil%E2%80%AElmx.xml"},
+      {"bom \xC3\xA9\xE6\xB3\xB5.xml", "bom \xC3\xA9\xE6\xB3\xB5.xml"},
+  };
+  const testsupport::TemporaryFolder folder;
+  const std::string bom = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<project/>\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    log_.Clear();
+    const std::string path = folder.Write(c.name, bom);
+    CValidationManager manager;
+    manager.AddPreMountValidation(new kel4::CChkProject(&manager, path.c_str(), nullptr));
+    EXPECT_EQ(manager.ValidatePreMount(), -1);
+    EXPECT_EQ(TypedLines(Messages()),
+              (Lines{kBanner, kCheckLine, "Checking access.\n", "Validating file encoding.\n",
+                     "E: " + folder.Path() + c.shown + " has BOM.\n", kSyntaxOnly,
+                     "Validating XML syntax.\n", kFailed}));
+  }
 }
 
 TEST_F(ChkProjectTest, TheProjectFileIsRequired) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "checktest.h"
 
@@ -103,6 +104,29 @@ TEST_F(ReferenceCheckTest, AFailureInsideTheOwnerTestDumpsAndGoesOn) {
   kel4::testing::ClearFaults();
   EXPECT_EQ(Report(), Section(*check, Dump(a), false));
   EXPECT_EQ(progress_, std::vector<int>(2, 10));
+}
+
+// The dump of a failing object shows its name, URI and data source as every line of
+// the report shows outside text: no byte of theirs clears the screen or forges a line.
+TEST_F(ReferenceCheckTest, AFailingObjectsDumpShowsItsTextsEscaped) {
+  const std::string ok = "---------------------          OK!          ---------------------";
+  spec_.sources[0].name = "Files\xE2\x80\xAE";
+  const int v = Value("P\x1b[2J\xC2\x9B", -1);
+  spec_.objects[v].uri = "kel:/p\n" + ok + "\n";
+  auto* check = Register(new kel4::CChkValueType(&manager_));
+  EXPECT_EQ(RunPostMount(), -1);
+  std::string dump = Dump(v);
+  for (const auto& [from, to] : {
+           std::pair<std::string, std::string>{"\tName : P\x1b[2J\xC2\x9B\n",
+                                               "\tName : P%1B[2J%C2%9B\n"},
+           {"\tURI : kel:/p\n" + ok + "\n\n", "\tURI : kel:/p%0A" + ok + "%0A\n"},
+           {"\tData Source : Files\xE2\x80\xAE\n", "\tData Source : Files%E2%80%AE\n"},
+       }) {
+    const std::size_t at = dump.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    dump.replace(at, from.size(), to);
+  }
+  EXPECT_EQ(Report(), Section(*check, "Invalid type\n" + dump, false));
 }
 
 TEST_F(ReferenceCheckTest, AllPassing) {

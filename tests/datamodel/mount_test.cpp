@@ -38,6 +38,7 @@
 #include "datamodel/standin/testing.h"
 #include "log/standin/testing.h"
 #include "loopbacklistener.h"
+#include "reportrule.h"
 #include "temporaryfolder.h"
 
 namespace {
@@ -698,31 +699,48 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-// No problem line carries a control byte (below 0x20, or DEL) that a name brought
-// in, whether the name comes from a URI's escapes or from the project path, and
-// also where the XML library's message quotes the name: each is written %XX, as NUL
-// is. A byte that ends a line, clears a screen or moves a cursor would otherwise
-// reach the reader of the report as it is. The data source lists names as they
-// decode.
+// No problem line carries a byte that a name brought in and that a terminal could
+// take for something other than text, whether the name comes from a URI's escapes or
+// from the project path, and also where the XML library's message quotes the name:
+// each byte below 0x20, DEL, each byte of a C1 control or of a bidi control, and each
+// byte of no well-formed UTF-8 is written %XX, as NUL is. Such a byte would otherwise
+// end a line, clear a screen, move a cursor or turn the text around. The data source
+// lists names as they decode.
 TEST_F(MountTest, ProblemLinesShowControlBytesAsEscapes) {
   const struct {
-    char byte;
-    const char* shown;
-  } bytes[] = {{'\x1b', "%1B"}, {'\n', "%0A"}, {'\t', "%09"}, {'\x7f', "%7F"}, {'\0', "%00"}};
+    std::string raw;
+    const char* shown;  // also the URI escapes that decode to raw
+    const char* xml;    // as XML 1.1 writes raw; null where it cannot
+  } marks[] = {
+      {"\x1b", "%1B", "&#x1B;"},
+      {"\n", "%0A", "&#x0A;"},
+      {"\t", "%09", "&#x09;"},
+      {"\x1f", "%1F", "&#x1F;"},
+      {"\x7f", "%7F", "&#x7F;"},
+      {std::string(1, '\0'), "%00", nullptr},
+      {"\xC2\x9B", "%C2%9B", "&#x9B;"},
+      {"\xC2\x85", "%C2%85", "&#x85;"},
+      {"\xE2\x80\xAE", "%E2%80%AE", "\xE2\x80\xAE"},
+      {"\xE2\x81\xA6", "%E2%81%A6", "&#x2066;"},
+      {"\x9B", "%9B", nullptr},
+  };
   const testsupport::TemporaryFolder folder;
   // Each mounts a database whose names hold raw, the name part written encoded in
-  // a URI.
+  // a URI, or as XML writes it.
   const struct {
     const char* role;
-    std::function<Outcome(const std::string& raw, const std::string& encoded)> mount;
+    bool inXml;  // the name is written in the project file's XML, as XML writes it
+    std::function<Outcome(const std::string& raw, const std::string& encoded,
+                          const char* xml)>
+        mount;
   } roles[] = {
-      {"a URI naming a missing file",
-       [&](const std::string&, const std::string& encoded) {
+      {"a URI naming a missing file", false,
+       [&](const std::string&, const std::string& encoded, const char*) {
          folder.Write("project.kelproj", ProjectNaming({encoded + ".kel"}));
          return OutcomeOf(standin::Mount(folder.Path() + "project.kelproj", false));
        }},
-      {"the project path, in its folder",
-       [&](const std::string& raw, const std::string&) {
+      {"the project path, in its folder", false,
+       [&](const std::string& raw, const std::string&, const char*) {
          const std::string project = raw + "/project.kelproj";
          // A name holding a NUL byte names no file; the mount opens nothing.
          if (raw.find('\0') == std::string::npos) {
@@ -730,44 +748,49 @@ TEST_F(MountTest, ProblemLinesShowControlBytesAsEscapes) {
          }
          return OutcomeOf(standin::Mount(folder.Path() + project, false));
        }},
-      {"the project path, in its name",
-       [&](const std::string& raw, const std::string&) {
+      {"the project path, in its name", false,
+       [&](const std::string& raw, const std::string&, const char*) {
          return OutcomeOf(standin::Mount(folder.Path() + raw + ".kelproj", false));
        }},
-      {"a URI refused for its scheme, quoted as written",
-       [&](const std::string& raw, const std::string&) {
-         // XML 1.1 writes each control byte but NUL as a character reference.
-         std::string written;
-         for (const char c : raw) {
-           char reference[8];
-           std::snprintf(reference, sizeof reference, "&#x%02X;", static_cast<unsigned char>(c));
-           written += c >= 0x20 && c != 0x7f ? std::string(1, c) : std::string(reference);
-         }
+      {"a URI refused for its scheme, quoted as written", true,
+       [&](const std::string& raw, const std::string&, const char* xml) {
+         // Where XML cannot write the name, its bytes are written as they are.
          folder.Write("project.kelproj",
                       "<?xml version=\"1.1\"?>\n<project>\n  <attrVal name=\"uri\"> "
                       "<string>ftp://host/" +
-                          written + "</string></attrVal>\n</project>\n");
+                          (xml != nullptr ? std::string(xml) : raw) +
+                          "</string></attrVal>\n</project>\n");
          return OutcomeOf(standin::Mount(folder.Path() + "project.kelproj", false));
        }},
   };
   const std::string plain = "mark-mark";
   for (const auto& role : roles) {
     SCOPED_TRACE(role.role);
-    const Outcome unmarked = role.mount(plain, plain);
+    const Outcome unmarked = role.mount(plain, plain, "mark-mark");
     ASSERT_FALSE(unmarked.problems.empty());
-    for (const auto& b : bytes) {
-      SCOPED_TRACE(b.shown);
-      const std::string raw = "mark" + std::string(1, b.byte) + "mark";
-      const std::string shown = "mark" + std::string(b.shown) + "mark";
-      const Outcome marked = role.mount(raw, shown);
+    for (const auto& m : marks) {
+      SCOPED_TRACE(m.shown);
+      const std::string raw = "mark" + m.raw + "mark";
+      const std::string shown = "mark" + std::string(m.shown) + "mark";
+      const std::string xml = m.xml == nullptr ? "" : "mark" + std::string(m.xml) + "mark";
+      const Outcome marked = role.mount(raw, shown, m.xml == nullptr ? nullptr : xml.c_str());
+      bool named = false;
       for (const std::string& problem : marked.problems) {
-        for (const unsigned char c : problem) {
-          EXPECT_TRUE(c >= 0x20 && c != 0x7f) << "the byte " << int{c} << " in [" << problem << "]";
-        }
+        EXPECT_EQ(testsupport::FirstForbiddenByte(problem), std::string::npos)
+            << "[" << testsupport::ShownByTheRule(problem) << "]";
+        named = named || problem.find(shown) != std::string::npos;
       }
       // A name holding NUL names no file, and XML cannot write the byte: what is said
       // instead is another test's.
-      if (b.byte == '\0') continue;
+      if (m.raw[0] == '\0') continue;
+      // XML cannot write a byte of no UTF-8 either: the file fails to parse. In a URI's
+      // escapes or in a path the byte is read, but the XML library reads a path
+      // holding it with U+FFFD in its place, so it opens no file of that name and
+      // quotes it so: the lines differ, and the escapes show in them.
+      if (m.xml == nullptr) {
+        if (!role.inXml) EXPECT_TRUE(named) << ::testing::PrintToString(marked.problems);
+        continue;
+      }
       Outcome expected = unmarked;
       for (std::string& problem : expected.problems) problem = Replaced(problem, plain, shown);
       for (std::string& file : expected.files) file = Replaced(file, plain, raw);

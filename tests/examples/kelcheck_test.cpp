@@ -25,6 +25,7 @@
 
 #include "examples/progressbar.h"
 #include "examples/screen.h"
+#include "reportrule.h"
 #include "temporaryfolder.h"
 
 namespace {
@@ -313,6 +314,40 @@ TEST(KelCheckSchemas, AnUnusableSchemaEndsKelCheckBeforeAnyRun) {
   }
 }
 
+// kelcheck's own line about a schema shows the schema's path, the file of its first
+// problem and the library's message as the report shows outside text: no byte of a
+// path clears the screen, sets the terminal's title or turns the line around.
+TEST(KelCheckSchemas, TheSchemaLineShowsPathsEscaped) {
+  testsupport::TemporaryFolder scratch;
+  const std::string raw = scratch / "x\x1b[2J\x1b]0;pwned\x07\xC2\x9B\xE2\x80\xAE/";
+  const std::string shown = scratch / "x%1B[2J%1B]0;pwned%07%C2%9B%E2%80%AE/";
+  const std::string data = KELV_TEST_DATA "/xml/";
+  std::filesystem::create_directories(raw);
+  std::ofstream(raw + "not.xsd") << ReadFile(data + "notaschema.xsd");
+  std::ofstream(raw + "includes.xsd") << ReadFile(data + "includesmissing.xsd");
+  const struct {
+    std::string arguments;
+    std::string complaint;
+  } cases[] = {
+      {"--schema '" + raw + "missing.xsd'",
+       "kelcheck: schema " + shown + "missing.xsd: No such file or directory"},
+      {"--project-schema '" + raw + "not.xsd'",
+       "kelcheck: project schema " + shown + "not.xsd: File " + shown +
+           "not.xsd, line 2 : non-whitespace characters are not allowed in schema declarations "
+           "other than appinfo and documentation"},
+      {"--schema '" + raw + "includes.xsd'",
+       "kelcheck: schema " + shown + "includes.xsd: File " + shown +
+           "includes.xsd, line 0 : unable to open primary document entity '" + shown +
+           "missing-included.xsd'"},
+  };
+  for (const auto& c : cases) {
+    const Output out = RunKelCheck(c.arguments + " sample/plant.kelproj");
+    EXPECT_EQ(out.status, 2) << c.complaint;
+    EXPECT_EQ(out.report, "") << c.complaint;
+    EXPECT_EQ(out.errors, c.complaint + "\n");
+  }
+}
+
 // A terminal named as a schema is no regular file, and kelcheck must not take it as
 // its controlling terminal while it opens it to find that out. Here kelcheck leads a
 // session of its own with no terminal, as a daemon's child may. A terminal taken so
@@ -428,6 +463,62 @@ TEST(KelCheckFiles, AFifoOrANameWithANulByteFailsWithoutWaiting) {
             npos)
       << project.report;
   EXPECT_EQ(project.report.find("Post-Mount"), npos) << project.report;
+}
+
+// Names and URIs of a data file (XML 1.1 writes controls as character references),
+// a project path and URIs whose escapes decode to controls, bidi controls and bytes
+// of no UTF-8: with --dump, every line that shows them (the mount's, the data-file
+// check's, the dump block's) shows each such byte as %XX, and no line holds a byte
+// that a terminal could take for a control or that reads text reversed.
+TEST(KelCheckFiles, NoNameOrURIReachesTheTerminalAsItIs) {
+  testsupport::TemporaryFolder scratch;
+  const std::string folder = scratch / "db\xE2\x80\xAE\x1b[1m/";
+  const std::string shown = scratch / "db%E2%80%AE%1B[1m/";
+  scratch.Write("db\xE2\x80\xAE\x1b[1m/objects.kel",
+                "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n<kel>\n"
+                "  <type id=\"{7e000001-0000-4000-8000-000000000001}\"\n"
+                "        name=\"Pump&#x1B;[2J&#x1B;]0;pwned&#x07;\"\n"
+                "        uri=\"kel:/types/pump&#10;ChkForged: OK&#10;\"/>\n"
+                "  <value id=\"{7a000001-0000-4000-8000-000000000001}\"\n"
+                "         name=\"CSI&#x9B;2J NEL&#x85; evil&#x202E;lek.txt\" uri=\"kel:/plant/p-1\"\n"
+                "         type=\"{7e000001-0000-4000-8000-000000000001}\"/>\n"
+                "</kel>\n");
+  std::ofstream(folder + "db.kelproj")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project name=\"Odd\">\n"
+         "  <attrVal name=\"uri\">\n    <string>objects.kel</string>\n  </attrVal>\n"
+         "  <attrVal name=\"uri\">\n    <string>x%9B2J.kel</string>\n  </attrVal>\n"
+         "  <attrVal name=\"uri\">\n    <string>y%E2%81%A6.kel</string>\n  </attrVal>\n"
+         "</project>\n";
+  const Output out = RunKelCheck("--dump '" + folder + "db.kelproj'");
+  EXPECT_EQ(out.status, 1);
+  const std::vector<std::string> lines = Lines(out.report);
+  for (const std::string& line : lines) {
+    // Without the report's own tabs: the dump block's indent, and the one after the
+    // comma of a statistics line.
+    std::string text = line.substr(std::min(line.find_first_not_of('\t'), line.size()));
+    if (text.rfind("Number of ", 0) == 0) text = std::regex_replace(text, std::regex(",\t"), ", ");
+    EXPECT_EQ(testsupport::FirstForbiddenByte(text), npos) << testsupport::ShownByTheRule(line);
+    EXPECT_NE(text, "ChkForged: OK");
+  }
+  const std::string missing = "unable to open primary document entity '" + shown;
+  for (const std::string& line :
+       {"Mount: " + shown + "y%E2%81%A6.kel, line 0: " + missing + "y%E2%81%A6.kel'",
+        "File " + shown + "y%E2%81%A6.kel, line 0 : " + missing + "y%E2%81%A6.kel'",
+        "************* Error: File " + shown + "x%9B2J.kel failed to validate",
+        std::string("\tName : Pump%1B[2J%1B]0;pwned%07"),
+        std::string("\tURI : kel:/types/pump%0AChkForged: OK%0A"),
+        std::string("\tName : CSI%C2%9B2J NEL%C2%85 evil%E2%80%AElek.txt"),
+        "\tData Source : " + shown + "db.kelproj"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
+        << testsupport::ShownByTheRule(line) << "\n"
+        << testsupport::ShownByTheRule(out.report);
+  }
+  // The library reads a path holding a byte of no UTF-8 with U+FFFD in its place, and
+  // its message quotes it so.
+  const std::string mount = "Mount: " + shown + "x%9B2J.kel, line 0: " + missing + "x";
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.rfind(mount, 0) == 0;
+  })) << testsupport::ShownByTheRule(out.report);
 }
 
 // ---------------------------------------------------------------------------------

@@ -59,7 +59,8 @@ class DumpTest : public testsupport::ReportTest {
 };
 
 std::string Block(int line, const char* source, int cacheIndex, const char* loaded,
-                  const char* dirty, const char* persisted, const char* deleted) {
+                  const char* dirty, const char* persisted, const char* deleted,
+                  const std::string& name = "Pump", const std::string& uri = "kel:/plant/pump") {
   return std::string("\n") +
          "\t****************************************************\n"
          "\t*               IDBOBJECT DEBUG DUMP               *\n"
@@ -67,9 +68,8 @@ std::string Block(int line, const char* source, int cacheIndex, const char* load
          "\tUID : {00000001-0002-0003-0405-060708090a0b}\n"
          "\tVID : {10000001-0002-0003-0405-060708090a0b}\n"
          "\tRuntime UID : {20000001-0002-0003-0405-060708090a0b}\n"
-         "\tName : Pump\n"
-         "\tURI : kel:/plant/pump\n"
-         "\tLine : " +
+         "\tName : " +
+         name + "\n" + "\tURI : " + uri + "\n" + "\tLine : " +
          std::to_string(line) + "\n" + "\tData Source : " + source + "\n" +
          "\tCache Index : " + std::to_string(cacheIndex) + "\n" + "\tLoaded : " + loaded + "\n" +
          "\tDirty : " + dirty + "\n" + "\tPersisted : " + persisted + "\n" +
@@ -86,6 +86,45 @@ TEST_F(DumpTest, ABlockDescribesTheObject) {
   EXPECT_EQ(Messages()[0].type, Log::Untyped);
   // Not a multi-file source: no line.
   EXPECT_EQ(Messages()[1].text, Block(0, "Memory", 1, "NO", "YES", "NO", "YES"));
+}
+
+// The name, the URI and the data source's name come from a database's files: each
+// byte that a terminal could take for a control, and each byte of no well-formed
+// UTF-8, is shown as "%XX", so that none clears the screen, forges a line of the block
+// or turns the text around. An ordinary name reads as it is.
+TEST_F(DumpTest, OutsideTextIsShownAsTheReportShowsIt) {
+  const struct {
+    const char* what;
+    std::string raw;
+    const char* shown;
+  } texts[] = {
+      {"C0 controls", "Pump\x1b[2J\x1b]0;pwned\x07", "Pump%1B[2J%1B]0;pwned%07"},
+      {"a forged line", "kel:/p\n\tChkForged : OK\n", "kel:/p%0A%09ChkForged : OK%0A"},
+      {"C1 controls", "CSI\xC2\x9B" "2J NEL\xC2\x85", "CSI%C2%9B2J NEL%C2%85"},
+      {"a byte of no UTF-8", "x\x9B" "2J.kel", "x%9B2J.kel"},
+      {"a bidi override", "evil\xE2\x80\xAElek.txt", "evil%E2%80%AElek.txt"},
+      {"an ordinary name", "Gr\xC3\xB6\xC3\x9F" "e \xE6\xB3\xB5 #1", "Gr\xC3\xB6\xC3\x9F" "e \xE6\xB3\xB5 #1"},
+  };
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.what);
+    log_.Clear();
+    kel4::standin::DatabaseSpec spec;
+    spec.sources = {{t.raw, true, {"a.kel"}}};
+    ObjectSpec object;
+    object.id = Uid("{00000001-0002-0003-0405-060708090a0b}");
+    object.version = Uid("{10000001-0002-0003-0405-060708090a0b}");
+    object.runtimeType = Uid("{20000001-0002-0003-0405-060708090a0b}");
+    object.name = t.raw;
+    object.uri = t.raw;
+    object.source = 0;
+    object.line = 12;
+    spec.objects = {object};
+    const kel4::KELPtr<kel4::IKELInstance> instance = kel4::standin::CreateInstance(spec);
+    KELHandle<IDbObject> handle(0, kel4::standin::InstanceNumber(instance));
+    manager_.DumpDBObjectInfo(handle);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].text, Block(12, t.shown, 0, "NO", "NO", "YES", "NO", t.shown, t.shown));
+  }
 }
 
 TEST_F(DumpTest, TheBlockDoesNotDependOnTheManagersPointers) {

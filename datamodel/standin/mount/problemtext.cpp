@@ -1,11 +1,52 @@
 #include "datamodel/standin/mount/problemtext.h"
 
+#include <cstddef>
+
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 namespace kel4 {
 namespace standin {
 namespace mount {
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[at] when it stands for text,
+// no control; 0 when its first byte is to be escaped. Each byte after the first must
+// lie in the range that its place allows (the ranges leave out overlong forms,
+// surrogates and code points above U+10FFFF).
+std::size_t TextSequenceAt(const std::string& text, std::size_t at) {
+  const unsigned char first = static_cast<unsigned char>(text[at]);
+  if (first < 0x80) return first >= 0x20 && first != 0x7f ? 1 : 0;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xbf;
+  if (first >= 0xc2 && first <= 0xdf) {
+    length = 2;
+  } else if (first >= 0xe0 && first <= 0xef) {
+    length = 3;
+    low = first == 0xe0 ? 0xa0 : 0x80;
+    high = first == 0xed ? 0x9f : 0xbf;
+  } else if (first >= 0xf0 && first <= 0xf4) {
+    length = 4;
+    low = first == 0xf0 ? 0x90 : 0x80;
+    high = first == 0xf4 ? 0x8f : 0xbf;
+  }
+  if (length == 0 || text.size() - at < length) return 0;
+  unsigned long code = first & (0x7f >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char next = static_cast<unsigned char>(text[at + i]);
+    if (next < low || next > high) return 0;
+    low = 0x80;
+    high = 0xbf;
+    code = code << 6 | (next & 0x3f);
+  }
+  const bool c1 = code >= 0x80 && code <= 0x9f;
+  const bool bidi = (code >= 0x202a && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069);
+  return c1 || bidi ? 0 : length;
+}
+
+}  // namespace
 
 std::string Utf8(const XMLCh* text, XMLSize_t length) {
   if (text == nullptr || length == 0) return std::string();
@@ -21,15 +62,19 @@ std::string WithControlBytesShown(const std::string& text) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string shown;
   shown.reserve(text.size());
-  for (const char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      shown += '%';
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xf];
-    } else {
-      shown += c;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t length = TextSequenceAt(text, at);
+    if (length > 0) {
+      shown.append(text, at, length);
+      at += length;
+      continue;
     }
+    const unsigned char byte = static_cast<unsigned char>(text[at]);
+    shown += '%';
+    shown += kHex[byte >> 4];
+    shown += kHex[byte & 0xf];
+    ++at;
   }
   return shown;
 }

@@ -18,7 +18,9 @@
 
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/util/BinFileInputStream.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLString.hpp>
 
 #include "checks/xml/xmlplatformguard.h"
 #include "checks/xml/xmlvalidation.h"
@@ -174,6 +176,27 @@ TEST_F(RetriedLibraryOpenTest, AHostsOwnParseOpensWhatTheLibraryWould) {
   EXPECT_EQ(problems, 0);
   EXPECT_EQ(Report(), "File " + fifo + ", line 0 : unable to open primary document entity '" +
                           fifo + "'\n");
+}
+
+// A host's own open while a guard lives is the library's open, by an 8-bit name as
+// by a wide one: a device that no parse of the system's own reads opens, and reads
+// as what it holds.
+TEST_F(RetriedLibraryOpenTest, AHostsOwnOpenByNameIsNotRefused) {
+  const kel4::XMLPlatformGuard guard;
+  ASSERT_TRUE(guard.Initialized());
+  XMLByte buffer[8];
+  {
+    xercesc::BinFileInputStream narrow("/dev/null");
+    ASSERT_TRUE(narrow.getIsOpen()) << "8-bit name";
+    EXPECT_EQ(narrow.readBytes(buffer, sizeof buffer), 0u);
+  }
+  XMLCh* name = xercesc::XMLString::transcode("/dev/null");
+  {
+    xercesc::BinFileInputStream wide(name);
+    EXPECT_TRUE(wide.getIsOpen()) << "wide name";
+  }
+  xercesc::XMLString::release(&name);
+  EXPECT_EQ(Report(), "");
 }
 
 }  // namespace

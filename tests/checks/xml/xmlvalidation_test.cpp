@@ -251,6 +251,28 @@ TEST_F(XMLValidationTest, LoadingASchemaTellsItsFirstProblem) {
   EXPECT_TRUE(Messages().empty());
 }
 
+// The schema's path, the file of its first problem and the library's message are
+// outside text: the unusable-schema line, and the problem that loading tells, show
+// them as every line of the report shows such text.
+TEST_F(XMLValidationTest, AnUnusableSchemasLineShowsItsTextsEscaped) {
+  const testsupport::TemporaryFolder folder;
+  const std::string raw = folder / "x\x1b[2J\n\xC2\x9B\xE2\x80\xAE/";
+  const std::string shown = folder / "x%1B[2J%0A%C2%9B%E2%80%AE/";
+  std::filesystem::create_directories(raw);
+  std::filesystem::copy_file(XmlData("includesmissing.xsd"), raw + "includes.xsd");
+  const std::string problem = "File " + shown + "includes.xsd, line 0 : unable to open primary " +
+                              "document entity '" + shown + "missing-included.xsd'";
+  const XMLPlatformGuard guard;
+  EXPECT_FALSE(kel4::ValidateXMLAgainstSchema(guard, (raw + "includes.xsd").c_str(),
+                                              XmlData("valid.xml").c_str()));
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(TypedLines(Messages())[0],
+            "E: Schema " + shown + "includes.xsd could not be used: " + problem + "\n");
+  std::string told;
+  EXPECT_FALSE(kel4::LoadXMLSchema(guard, (raw + "includes.xsd").c_str(), &told));
+  EXPECT_EQ(told, problem);
+}
+
 TEST_F(XMLValidationTest, AFileThatCannotBeOpenedIsNotValid) {
   ExpectVerdicts({
       {nullptr,
@@ -495,6 +517,10 @@ TEST_F(XMLValidationTest, WithoutTheLibraryNothingIsValidatedOrListed) {
           kel4::ValidateXMLAgainstSchema(guard, XmlData("schema.xsd").c_str(), path.c_str()))
           << file;
     }
+    // Not even a schema that loads under a working guard can be used.
+    std::string problem = "left over";
+    EXPECT_FALSE(kel4::LoadXMLSchema(guard, XmlData("schema.xsd").c_str(), &problem));
+    EXPECT_EQ(problem, "");
     kel4::CVector<std::string> uris;
     kel4::ListProjectURIs(guard, XmlData("project.xml").c_str(), &uris);
     EXPECT_EQ(uris.Size(), 0u);
