@@ -208,9 +208,9 @@ TEST_F(ChkKELFilesTest, ControlBytesOfANameAreShownAsEscapes) {
       {"missing\t\x7f\x01\x1f.xml", "missing%09%7F%01%1F.xml", ""},
       {"missing\xC2\x9B" "2J\xC2\x85.xml", "missing%C2%9B2J%C2%85.xml", ""},
       {"evil\xE2\x80\xAElmx.xml", "evil%E2%80%AElmx.xml", ""},
-      // The library reads the name as UTF-8 and quotes the byte it cannot read as
-      // U+FFFD.
-      {"missing\x9B" "2J.xml", "missing%9B2J.xml", "missing\xEF\xBF\xBD" "2J.xml"},
+      // The library, which takes names as UTF-8, is given this one with its stray byte
+      // escaped, and quotes it so.
+      {"missing\x9B" "2J.xml", "missing%9B2J.xml", ""},
       {"missing \xC3\xA9 #1.xml", "missing \xC3\xA9 #1.xml", ""},
   };
   for (const auto& c : cases) {

@@ -784,9 +784,8 @@ TEST_F(MountTest, ProblemLinesShowControlBytesAsEscapes) {
       // instead is another test's.
       if (m.raw[0] == '\0') continue;
       // XML cannot write a byte of no UTF-8 either: the file fails to parse. In a URI's
-      // escapes or in a path the byte is read, but the XML library reads a path
-      // holding it with U+FFFD in its place, so it opens no file of that name and
-      // quotes it so: the lines differ, and the escapes show in them.
+      // escapes or in a path the byte is read, and the XML library, which takes names
+      // as UTF-8, quotes the name with the byte escaped: the escapes show in the lines.
       if (m.xml == nullptr) {
         if (!role.inXml) EXPECT_TRUE(named) << ::testing::PrintToString(marked.problems);
         continue;

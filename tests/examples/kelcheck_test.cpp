@@ -513,9 +513,9 @@ TEST(KelCheckFiles, NoNameOrURIReachesTheTerminalAsItIs) {
         << testsupport::ShownByTheRule(line) << "\n"
         << testsupport::ShownByTheRule(out.report);
   }
-  // The library reads a path holding a byte of no UTF-8 with U+FFFD in its place, and
-  // its message quotes it so.
-  const std::string mount = "Mount: " + shown + "x%9B2J.kel, line 0: " + missing + "x";
+  // The library, which takes names as UTF-8, is given a path holding a byte of no
+  // UTF-8 with the byte escaped, and its message quotes it so.
+  const std::string mount = "Mount: " + shown + "x%9B2J.kel, line 0: " + missing + "x%9B2J.kel'";
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
     return line.rfind(mount, 0) == 0;
   })) << testsupport::ShownByTheRule(out.report);
