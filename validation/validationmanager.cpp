@@ -23,19 +23,20 @@ const char* Banner(CValidationManager::ValidationStage stage) {
   return "";
 }
 
-// The checks at work in the runs going on, of every manager: a check takes part in one
-// run at a time.
-std::vector<const IValidationPlugin*>& ChecksAtWork() {
-  static std::vector<const IValidationPlugin*> checks;
-  return checks;
+// What deletes a registered check, shared by every manager that holds the check (a
+// copy of its manager, another stage of it): it also tells whether the check is at
+// work in a run, which it takes part in one at a time.
+struct CheckOwner {
+  bool atWork = false;
+  void operator()(IValidationPlugin* plugin) const { delete plugin; }
+};
+
+bool& AtWork(const std::shared_ptr<IValidationPlugin>& owner) {
+  return std::get_deleter<CheckOwner>(owner)->atWork;
 }
 
-bool AnyAtWork(const CVector<IValidationPlugin*>& plugins) {
-  const std::vector<const IValidationPlugin*>& atWork = ChecksAtWork();
-  for (std::size_t i = 0; i < plugins.Size(); ++i) {
-    if (std::find(atWork.begin(), atWork.end(), plugins[i]) != atWork.end()) return true;
-  }
-  return false;
+bool AnyAtWork(const std::vector<std::shared_ptr<IValidationPlugin>>& owners) {
+  return std::any_of(owners.begin(), owners.end(), AtWork);
 }
 
 // The checks of one run: a list of its own and a share of each check, so that what a
@@ -55,6 +56,7 @@ class RunChecks {
   RunChecks& operator=(const RunChecks&) = delete;
 
   const CVector<IValidationPlugin*>& List() const { return list_; }
+  const std::vector<std::shared_ptr<IValidationPlugin>>& Owners() const { return owners_; }
 
  private:
   const CVector<IValidationPlugin*> list_;
@@ -68,29 +70,27 @@ class RunChecks {
 // again what it named.
 class RunningManager {
  public:
-  RunningManager(const CVector<IValidationPlugin*>& plugins, CValidationManager* manager) {
+  RunningManager(const RunChecks& checks, CValidationManager* manager) : checks_(checks) {
     // Room first, so that nothing throws once a check names this manager.
+    const CVector<IValidationPlugin*>& plugins = checks.List();
     before_.reserve(plugins.Size());
-    ChecksAtWork().reserve(ChecksAtWork().size() + plugins.Size());
     for (std::size_t i = 0; i < plugins.Size(); ++i) {
-      IValidationPlugin* const plugin = plugins[i];
-      before_.emplace_back(plugin, plugin->manager_);
-      ChecksAtWork().push_back(plugin);
-      plugin->manager_ = manager;
+      before_.push_back(plugins[i]->manager_);
+      plugins[i]->manager_ = manager;
     }
+    for (const std::shared_ptr<IValidationPlugin>& owner : checks.Owners()) AtWork(owner) = true;
   }
   ~RunningManager() {
-    std::vector<const IValidationPlugin*>& atWork = ChecksAtWork();
-    for (const auto& [plugin, manager] : before_) {
-      plugin->manager_ = manager;
-      atWork.erase(std::find(atWork.begin(), atWork.end(), plugin));
-    }
+    const CVector<IValidationPlugin*>& plugins = checks_.List();
+    for (std::size_t i = 0; i < before_.size(); ++i) plugins[i]->manager_ = before_[i];
+    for (const std::shared_ptr<IValidationPlugin>& owner : checks_.Owners()) AtWork(owner) = false;
   }
   RunningManager(const RunningManager&) = delete;
   RunningManager& operator=(const RunningManager&) = delete;
 
  private:
-  std::vector<std::pair<IValidationPlugin*, CValidationManager*>> before_;
+  const RunChecks& checks_;
+  std::vector<CValidationManager*> before_;
 };
 
 CValidationManager::CValidationManager() = default;
@@ -113,7 +113,7 @@ void CValidationManager::Register(PluginList& list, Owners& owners, IValidationP
       if (each.get() == plugin) owner = each;
     }
   }
-  if (owner == nullptr) owner.reset(plugin);
+  if (owner == nullptr) owner.reset(plugin, CheckOwner());
   owners.push_back(owner);
   list.PushBack(plugin);
 }
@@ -153,7 +153,7 @@ int CValidationManager::ValidateUnMount(KELPtr<IKELInstance> instance) {
 
 int CValidationManager::Validate(const PluginList& list, const Owners& owners,
                                  KELPtr<IKELInstance> instance, ValidationStage stage) {
-  if (run_.running || AnyAtWork(list)) {
+  if (run_.running || AnyAtWork(owners)) {
     failed_ = true;
     return -1;
   }
@@ -168,7 +168,7 @@ int CValidationManager::Validate(const PluginList& list, const Owners& owners,
   } const going(run_);
   const RunChecks checks(list, owners);
   const PluginList& plugins = checks.List();
-  const RunningManager running(plugins, this);
+  const RunningManager running(checks, this);
 
   ScopedLogErrorCounter errors;
   if (instance) {

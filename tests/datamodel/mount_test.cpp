@@ -787,7 +787,9 @@ TEST_F(MountTest, ProblemLinesShowControlBytesAsEscapes) {
       // escapes or in a path the byte is read, and the XML library, which takes names
       // as UTF-8, quotes the name with the byte escaped: the escapes show in the lines.
       if (m.xml == nullptr) {
-        if (!role.inXml) EXPECT_TRUE(named) << ::testing::PrintToString(marked.problems);
+        if (!role.inXml) {
+          EXPECT_TRUE(named) << ::testing::PrintToString(marked.problems);
+        }
         continue;
       }
       Outcome expected = unmarked;

@@ -372,7 +372,9 @@ TEST_F(XMLValidationTest, NothingAFileNamesIsFetchedOverTheNetwork) {
     log_.Clear();
     kel4::ValidateXMLAgainstSchema(guard, XmlData("schema.xsd").c_str(), path.c_str());
     EXPECT_EQ(TypedLines(Messages()).size(), c.line.empty() ? 0u : 1u) << Report();
-    if (!c.line.empty()) EXPECT_EQ(TypedLines(Messages()), lines) << "schema";
+    if (!c.line.empty()) {
+      EXPECT_EQ(TypedLines(Messages()), lines) << "schema";
+    }
     log_.Clear();
     kel4::CVector<std::string> uris;
     kel4::ListProjectURIs(guard, path.c_str(), &uris);
