@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -120,16 +123,36 @@ bool LocalFilePath(const XMLURL& url, std::string* path) {
   return !path->empty();
 }
 
+// What a stream gives first, read when the source is opened: a stream that fails to
+// read then fails where the library can take it. The library makes its reader of an
+// entity around the stream and reads from it at once, and a failure there loses the
+// reader's buffers and the stream, the file's descriptor with it.
+constexpr XMLSize_t kFirstRead = 48 * 1024;
+
 // Reads a source's stream and counts what it reads, as read the first time its file
-// is opened in the parse and as produced after.
+// is opened in the parse and as produced after. It begins with what was read of the
+// stream when it was opened.
 class CountingStream final : public BinInputStream {
  public:
-  CountingStream(BinInputStream* adopted, ParseBound& bound, bool firstOpening)
-      : stream_(adopted), bound_(bound), firstOpening_(firstOpening) {}
+  // Takes stream, its first bytes read into first; throws what that read throws, with
+  // stream deleted.
+  CountingStream(std::unique_ptr<BinInputStream> stream, ParseBound& bound, bool firstOpening)
+      : stream_(std::move(stream)), bound_(bound), firstOpening_(firstOpening) {
+    first_.resize(kFirstRead);
+    first_.resize(stream_->readBytes(first_.data(), first_.size()));
+  }
 
-  XMLFilePos curPos() const override { return stream_->curPos(); }
+  XMLFilePos curPos() const override { return position_; }
   XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
-    const XMLSize_t count = stream_->readBytes(toFill, maxToRead);
+    XMLSize_t count;
+    if (at_ < first_.size()) {
+      count = std::min<XMLSize_t>(maxToRead, first_.size() - at_);
+      std::memcpy(toFill, first_.data() + at_, count);
+      at_ += count;
+    } else {
+      count = stream_->readBytes(toFill, maxToRead);
+    }
+    position_ += count;
     if (firstOpening_) {
       bound_.Read(count);
     } else {
@@ -144,6 +167,9 @@ class CountingStream final : public BinInputStream {
   const std::unique_ptr<BinInputStream> stream_;
   ParseBound& bound_;
   const bool firstOpening_;
+  std::vector<XMLByte> first_;
+  std::size_t at_ = 0;
+  XMLFilePos position_ = 0;
 };
 
 // The local file at path (its bytes), known to the library as systemId, opened through
@@ -161,7 +187,7 @@ class LocalFile final : public InputSource {
     struct stat status;
     const bool first =
         stat(path_.c_str(), &status) != 0 || bound_.FirstOpening(status.st_dev, status.st_ino);
-    return new CountingStream(stream.release(), bound_, first);
+    return new CountingStream(std::move(stream), bound_, first);
   }
 
  private:
@@ -177,8 +203,8 @@ class CountedURL final : public InputSource {
   }
 
   BinInputStream* makeStream() const override {
-    BinInputStream* const stream = url_.makeNewStream();
-    return stream == nullptr ? nullptr : new CountingStream(stream, bound_, true);
+    std::unique_ptr<BinInputStream> stream(url_.makeNewStream());
+    return stream == nullptr ? nullptr : new CountingStream(std::move(stream), bound_, true);
   }
 
  private:

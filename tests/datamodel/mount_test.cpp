@@ -854,18 +854,21 @@ TEST_F(MountTest, APathThatIsNoRegularFileFailsAsAMissingFileDoes) {
   }
 }
 
-// A refusal of a path that is no regular file closes what it opened: a hundred
-// mounts of a project naming a folder and a device leave no descriptor open.
+// A refusal of a path that is no regular file closes what it opened, and so does a
+// file that opens but cannot be read (/proc/self/mem reads nothing at its start): a
+// hundred mounts of a project naming a folder, a device and such a file leave no
+// descriptor open, and, under the leak checker, no memory.
 TEST_F(MountTest, ARefusedPathLeavesNoDescriptorOpen) {
   const testsupport::TemporaryFolder folder;
   std::filesystem::create_directory(folder / "folder");
   const std::string project =
-      folder.Write("project.kelproj", ProjectNaming({"folder", "/dev/null"}));
+      folder.Write("project.kelproj", ProjectNaming({"folder", "/dev/null", "/proc/self/mem"}));
   standin::Mount(project, false);
   const int descriptors = testsupport::OpenDescriptors();
   for (int i = 0; i < 100; ++i) {
     const standin::MountResult mount = standin::Mount(project, false);
-    ASSERT_EQ(mount.problems.size(), 2u);
+    ASSERT_EQ(mount.problems.size(), 3u);
+    EXPECT_EQ(mount.problems[2], "/proc/self/mem, line 0: unable to read data from file");
   }
   EXPECT_EQ(testsupport::OpenDescriptors(), descriptors);
 }

@@ -6,13 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/XMLBuffer.hpp>
 #include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLExceptMsgs.hpp>
+#include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLURL.hpp>
@@ -116,37 +120,71 @@ bool LocalFilePath(const xml::XMLURL& url, std::string* path) {
   return !path->empty();
 }
 
+// What a stream gives first, read when the file is opened: a file that fails to read
+// then fails where the library can take it. The library makes its reader of an
+// entity around the stream and reads from it at once, and a failure there loses the
+// reader's buffers and the stream, the file's descriptor with it.
+constexpr std::size_t kFirstRead = 48 * 1024;
+
 // Reads an open regular file and counts what it reads: as read the first time the
 // file is opened in the parse, and as produced after. Owns the descriptor.
 class FileStream final : public xml::BinInputStream {
  public:
+  // Takes fd, and reads its first bytes; throws as readBytes does, with fd closed.
   FileStream(int fd, ParseBound& bound, bool firstOpening)
-      : fd_(fd), bound_(bound), firstOpening_(firstOpening) {}
+      : fd_(fd), bound_(bound), firstOpening_(firstOpening) {
+    first_.resize(kFirstRead);
+    try {
+      first_.resize(ReadSome(first_.data(), first_.size()));
+    } catch (...) {
+      close(fd_);
+      throw;
+    }
+  }
   ~FileStream() override { close(fd_); }
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
 
   XMLFilePos curPos() const override { return position_; }
   XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
-    ssize_t count;
-    do {
-      count = read(fd_, toFill, maxToRead);
-    } while (count < 0 && errno == EINTR);
-    if (count <= 0) return 0;
+    std::size_t count;
+    if (at_ < first_.size()) {
+      count = std::min<std::size_t>(maxToRead, first_.size() - at_);
+      std::memcpy(toFill, first_.data() + at_, count);
+      at_ += count;
+    } else {
+      count = ReadSome(toFill, maxToRead);
+    }
     position_ += static_cast<XMLFilePos>(count);
     if (firstOpening_) {
-      bound_.Read(static_cast<std::size_t>(count));
+      bound_.Read(count);
     } else {
-      bound_.Produce(static_cast<std::size_t>(count));
+      bound_.Produce(count);
     }
     return static_cast<XMLSize_t>(count);
   }
   const XMLCh* getContentType() const override { return nullptr; }
 
  private:
+  // Up to size bytes of the file; 0 at its end. A file that cannot be read throws the
+  // library's exception for it, as the library's own file streams do.
+  std::size_t ReadSome(XMLByte* into, std::size_t size) {
+    ssize_t count;
+    do {
+      count = read(fd_, into, size);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+      ThrowXMLwithMemMgr(xml::XMLPlatformUtilsException, xml::XMLExcepts::File_CouldNotReadFromFile,
+                         xml::XMLPlatformUtils::fgMemoryManager);
+    }
+    return static_cast<std::size_t>(count);
+  }
+
   const int fd_;
   ParseBound& bound_;
   const bool firstOpening_;
+  std::vector<XMLByte> first_;
+  std::size_t at_ = 0;
   XMLFilePos position_ = 0;
 };
 

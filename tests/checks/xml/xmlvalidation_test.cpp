@@ -304,6 +304,21 @@ TEST_F(XMLValidationTest, AFileWhoseNameIsNotUTF8IsReadByItsOwnName) {
                   "started tags were ended; last tag started is 'kel'\n"});
 }
 
+// A file that opens but cannot be read (/proc/self/mem reads nothing at its start)
+// fails with the library's line, and leaves nothing behind: no descriptor, and, under
+// the leak checker, no memory.
+TEST_F(XMLValidationTest, AFileThatCannotBeReadFailsAndLeavesNothingOpen) {
+  const XMLPlatformGuard guard;
+  const int descriptors = testsupport::OpenDescriptors();
+  for (int i = 0; i < 3; ++i) {
+    log_.Clear();
+    EXPECT_FALSE(kel4::ValidateXMLSyntax(guard, "/proc/self/mem"));
+    EXPECT_EQ(TypedLines(Messages()),
+              Lines{"File /proc/self/mem, line 0 : unable to read data from file\n"});
+  }
+  EXPECT_EQ(testsupport::OpenDescriptors(), descriptors);
+}
+
 // A directory, a device or a FIFO is no file to read: it fails as a file that cannot
 // be opened fails, at once, also as a schema; a FIFO without a writer never blocks,
 // and no refusal leaves a descriptor open.
