@@ -6,9 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include <xercesc/framework/LocalFileInputSource.hpp>
@@ -120,71 +118,60 @@ bool LocalFilePath(const xml::XMLURL& url, std::string* path) {
   return !path->empty();
 }
 
-// What a stream gives first, read when the file is opened: a file that fails to read
-// then fails where the library can take it. The library makes its reader of an
-// entity around the stream and reads from it at once, and a failure there loses the
-// reader's buffers and the stream, the file's descriptor with it.
-constexpr std::size_t kFirstRead = 48 * 1024;
+// Throws the library's exception for a file that cannot be read, as its own file
+// streams do.
+[[noreturn]] void CannotRead() {
+  ThrowXMLwithMemMgr(xml::XMLPlatformUtilsException, xml::XMLExcepts::File_CouldNotReadFromFile,
+                     xml::XMLPlatformUtils::fgMemoryManager);
+}
 
 // Reads an open regular file and counts what it reads: as read the first time the
 // file is opened in the parse, and as produced after. Owns the descriptor.
+//
+// The library makes its reader of an entity around the stream and reads from it at
+// once; a failure to read there would lose the reader's buffers and the stream, the
+// descriptor with it. A file that cannot be read at all fails when it is opened
+// (LocalFile); one that fails at that first read all the same reads as ending there,
+// and the next read, where the library can take it, throws.
 class FileStream final : public xml::BinInputStream {
  public:
-  // Takes fd, and reads its first bytes; throws as readBytes does, with fd closed.
   FileStream(int fd, ParseBound& bound, bool firstOpening)
-      : fd_(fd), bound_(bound), firstOpening_(firstOpening) {
-    first_.resize(kFirstRead);
-    try {
-      first_.resize(ReadSome(first_.data(), first_.size()));
-    } catch (...) {
-      close(fd_);
-      throw;
-    }
-  }
+      : fd_(fd), bound_(bound), firstOpening_(firstOpening) {}
   ~FileStream() override { close(fd_); }
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
 
   XMLFilePos curPos() const override { return position_; }
   XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
-    std::size_t count;
-    if (at_ < first_.size()) {
-      count = std::min<std::size_t>(maxToRead, first_.size() - at_);
-      std::memcpy(toFill, first_.data() + at_, count);
-      at_ += count;
-    } else {
-      count = ReadSome(toFill, maxToRead);
+    if (failed_) CannotRead();
+    ssize_t count;
+    do {
+      count = read(fd_, toFill, maxToRead);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+      if (!read_) {
+        read_ = failed_ = true;
+        return 0;
+      }
+      CannotRead();
     }
+    read_ = true;
     position_ += static_cast<XMLFilePos>(count);
     if (firstOpening_) {
-      bound_.Read(count);
+      bound_.Read(static_cast<std::size_t>(count));
     } else {
-      bound_.Produce(count);
+      bound_.Produce(static_cast<std::size_t>(count));
     }
     return static_cast<XMLSize_t>(count);
   }
   const XMLCh* getContentType() const override { return nullptr; }
 
  private:
-  // Up to size bytes of the file; 0 at its end. A file that cannot be read throws the
-  // library's exception for it, as the library's own file streams do.
-  std::size_t ReadSome(XMLByte* into, std::size_t size) {
-    ssize_t count;
-    do {
-      count = read(fd_, into, size);
-    } while (count < 0 && errno == EINTR);
-    if (count < 0) {
-      ThrowXMLwithMemMgr(xml::XMLPlatformUtilsException, xml::XMLExcepts::File_CouldNotReadFromFile,
-                         xml::XMLPlatformUtils::fgMemoryManager);
-    }
-    return static_cast<std::size_t>(count);
-  }
-
   const int fd_;
   ParseBound& bound_;
   const bool firstOpening_;
-  std::vector<XMLByte> first_;
-  std::size_t at_ = 0;
+  bool read_ = false;    // readBytes was called
+  bool failed_ = false;  // the first read failed
   XMLFilePos position_ = 0;
 };
 
@@ -208,6 +195,17 @@ class LocalFile final : public xml::InputSource {
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
       close(fd);
       return nullptr;
+    }
+    // A file that opens but cannot be read (/proc/self/mem at its start) fails here,
+    // before the library makes anything around it.
+    XMLByte probe;
+    ssize_t probed;
+    do {
+      probed = pread(fd, &probe, 1, 0);
+    } while (probed < 0 && errno == EINTR);
+    if (probed < 0) {
+      close(fd);
+      CannotRead();
     }
     return new FileStream(fd, bound_, bound_.FirstOpening(status.st_dev, status.st_ino));
   }
