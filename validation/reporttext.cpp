@@ -58,6 +58,22 @@ void AppendEscaped(std::string* shown, unsigned char byte) {
 
 }  // namespace
 
+std::string WithStrayBytesEscaped(const std::string& name) {
+  std::string escaped;
+  escaped.reserve(name.size());
+  for (std::size_t at = 0; at < name.size();) {
+    char32_t code = 0;
+    const std::size_t length = SequenceAt(name, at, &code);
+    if (length == 0) {
+      AppendEscaped(&escaped, static_cast<unsigned char>(name[at++]));
+    } else {
+      escaped.append(name, at, length);
+      at += length;
+    }
+  }
+  return escaped;
+}
+
 std::string ShownInReport(const std::string& text) {
   std::string shown;
   shown.reserve(text.size());

@@ -26,6 +26,11 @@ namespace kel4 {
 // are; a "%" stays too.
 KELVALIDATION_API std::string ShownInReport(const std::string& text);
 
+// name with each byte that is no part of well-formed UTF-8 written "%XX", and every
+// other byte as it is: a name the XML library, which takes names as UTF-8, can take,
+// and which tells the file it stands for as ShownInReport shows it.
+std::string WithStrayBytesEscaped(const std::string& name);
+
 }  // namespace kel4
 
 #endif  // VALIDATION_REPORTTEXT_H_

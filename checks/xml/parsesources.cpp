@@ -25,6 +25,7 @@
 #include <xercesc/util/XMLUri.hpp>
 
 #include "checks/xml/transcodedstring.h"
+#include "validation/reporttext.h"
 
 namespace kel4 {
 namespace {
@@ -35,66 +36,9 @@ using xercesc::XMLPlatformUtils;
 using xercesc::XMLString;
 using xercesc::XMLURL;
 
-// The library's UTF-16 form of an 8-bit text, released when it ends.
-class Wide {
- public:
-  explicit Wide(const std::string& text)
-      : text_(XMLString::transcode(text.c_str(), XMLPlatformUtils::fgMemoryManager)) {}
-  ~Wide() { XMLString::release(&text_, XMLPlatformUtils::fgMemoryManager); }
-  Wide(const Wide&) = delete;
-  Wide& operator=(const Wide&) = delete;
-
-  const XMLCh* Get() const { return text_; }
-
- private:
-  XMLCh* text_;
-};
-
 std::string Narrow(const XMLCh* text) {
   const TranscodedString narrow(text);
   return narrow.Get() == nullptr ? std::string() : std::string(narrow.Get());
-}
-
-// The length of the well-formed UTF-8 sequence at the start of text[at..], or 0.
-std::size_t Utf8SequenceAt(const std::string& text, std::size_t at) {
-  const auto byte = [&](std::size_t i) {
-    return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u;
-  };
-  const auto in = [](unsigned b, unsigned low, unsigned high) { return b >= low && b <= high; };
-  const unsigned first = byte(0);
-  if (first < 0x80) return 1;
-  if (in(first, 0xC2, 0xDF)) return in(byte(1), 0x80, 0xBF) ? 2 : 0;
-  if (in(first, 0xE0, 0xEF)) {
-    const unsigned low = first == 0xE0 ? 0xA0 : 0x80;
-    const unsigned high = first == 0xED ? 0x9F : 0xBF;
-    return in(byte(1), low, high) && in(byte(2), 0x80, 0xBF) ? 3 : 0;
-  }
-  if (in(first, 0xF0, 0xF4)) {
-    const unsigned low = first == 0xF0 ? 0x90 : 0x80;
-    const unsigned high = first == 0xF4 ? 0x8F : 0xBF;
-    return in(byte(1), low, high) && in(byte(2), 0x80, 0xBF) && in(byte(3), 0x80, 0xBF) ? 4 : 0;
-  }
-  return 0;
-}
-
-// name with each byte that is no part of well-formed UTF-8 written "%XX": a name the
-// library can take, which tells the file it stands for.
-std::string WithStrayBytesEscaped(const std::string& name) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string escaped;
-  for (std::size_t at = 0; at < name.size();) {
-    const std::size_t length = Utf8SequenceAt(name, at);
-    if (length == 0) {
-      const unsigned char byte = static_cast<unsigned char>(name[at++]);
-      escaped += '%';
-      escaped += kHex[byte >> 4];
-      escaped += kHex[byte & 0xF];
-    } else {
-      escaped.append(name, at, length);
-      at += length;
-    }
-  }
-  return escaped;
 }
 
 // The path of a file: URL that names a local file (no host, or "localhost"), with its
@@ -269,7 +213,7 @@ bool ReadableFolder::Holds(const std::string& path) const {
 ParsedFile OpenParsedFile(const char* systemId, ParseBound& bound) {
   const std::string path(systemId);
   ParsedFile parsed;
-  const Wide wide(path);
+  const LibraryString wide(path.c_str());
   XMLURL url(XMLPlatformUtils::fgMemoryManager);
   if (XMLURL::parse(wide.Get(), url) && !url.isRelative()) {
     std::string local;
@@ -285,7 +229,7 @@ ParsedFile OpenParsedFile(const char* systemId, ParseBound& bound) {
   // would come back from the library as another name: it is known by its stray bytes
   // escaped, and opened by its own bytes.
   const bool utf8 = Narrow(wide.Get()) == path;
-  const Wide named(utf8 ? path : WithStrayBytesEscaped(path));
+  const LibraryString named((utf8 ? path : WithStrayBytesEscaped(path)).c_str());
   const xercesc::LocalFileInputSource absolute(named.Get(), XMLPlatformUtils::fgMemoryManager);
   parsed.source = std::make_unique<LocalFile>(path, absolute.getSystemId(), bound);
   parsed.readable = ReadableFolder::Holding(path);

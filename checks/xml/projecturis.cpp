@@ -22,21 +22,6 @@ using xercesc::XMLString;
 // Inputs up to this length decode in a buffer on the stack.
 constexpr std::size_t kStackBufferBytes = 1008;
 
-// The library's UTF-16 form of an 8-bit name, released when it ends.
-class LibraryName {
- public:
-  explicit LibraryName(const char* name)
-      : name_(XMLString::transcode(name, XMLPlatformUtils::fgMemoryManager)) {}
-  ~LibraryName() { XMLString::release(&name_, XMLPlatformUtils::fgMemoryManager); }
-  LibraryName(const LibraryName&) = delete;
-  LibraryName& operator=(const LibraryName&) = delete;
-
-  const XMLCh* Get() const { return name_; }
-
- private:
-  XMLCh* name_;
-};
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -55,7 +40,7 @@ void AppendURIs(xercesc::DOMDocument* document, CVector<std::string>* uris) {
   if (document == nullptr) return;
   xercesc::DOMNodeList* entries;
   {
-    const LibraryName tag("attrVal");
+    const LibraryString tag("attrVal");
     entries = document->getElementsByTagName(tag.Get());
   }
   if (entries == nullptr) return;
@@ -67,7 +52,7 @@ void AppendURIs(xercesc::DOMDocument* document, CVector<std::string>* uris) {
     if (attributes == nullptr) return;
     DOMNode* name;
     {
-      const LibraryName attribute("name");
+      const LibraryString attribute("name");
       name = attributes->getNamedItem(attribute.Get());
     }
     if (name == nullptr) return;

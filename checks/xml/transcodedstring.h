@@ -34,6 +34,24 @@ class TranscodedString {
   char* text_;
 };
 
+// LibraryString: the other way, the library's UTF-16 form of an 8-bit text, made and
+// released with the library's memory manager.
+class LibraryString {
+ public:
+  explicit LibraryString(const char* text)
+      : text_(xercesc::XMLString::transcode(text, xercesc::XMLPlatformUtils::fgMemoryManager)) {}
+  ~LibraryString() { xercesc::XMLString::release(&text_, xercesc::XMLPlatformUtils::fgMemoryManager); }
+
+  LibraryString(const LibraryString&) = delete;
+  LibraryString& operator=(const LibraryString&) = delete;
+
+  // The text, terminated. Owned by this object.
+  const XMLCh* Get() const { return text_; }
+
+ private:
+  XMLCh* text_;
+};
+
 }  // namespace kel4
 
 #endif  // CHECKS_XML_TRANSCODEDSTRING_H_

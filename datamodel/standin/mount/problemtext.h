@@ -26,6 +26,11 @@ std::string Utf8(const XMLCh* text);
 // a cursor or show the text after it reversed. Every other byte stays as it is.
 std::string WithControlBytesShown(const std::string& text);
 
+// name with each byte that is no part of well-formed UTF-8 written "%XX", and every
+// other byte as it is: a name the XML library, which takes names as UTF-8, can take,
+// and which tells the file it stands for as the problem lines show it.
+std::string WithStrayBytesEscaped(const std::string& name);
+
 }  // namespace mount
 }  // namespace standin
 }  // namespace kel4

@@ -21,6 +21,8 @@
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/util/XMLUri.hpp>
 
+#include "datamodel/standin/mount/problemtext.h"
+
 namespace kel4 {
 namespace standin {
 namespace mount {
@@ -49,48 +51,6 @@ std::string Narrow(const XMLCh* text) {
   const std::string copy(narrow);
   xml::XMLString::release(&narrow, xml::XMLPlatformUtils::fgMemoryManager);
   return copy;
-}
-
-// The length of the well-formed UTF-8 sequence at the start of text[at..], or 0.
-std::size_t Utf8SequenceAt(const std::string& text, std::size_t at) {
-  const auto byte = [&](std::size_t i) {
-    return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u;
-  };
-  const auto in = [](unsigned b, unsigned low, unsigned high) { return b >= low && b <= high; };
-  const unsigned first = byte(0);
-  if (first < 0x80) return 1;
-  if (in(first, 0xC2, 0xDF)) return in(byte(1), 0x80, 0xBF) ? 2 : 0;
-  if (in(first, 0xE0, 0xEF)) {
-    const unsigned low = first == 0xE0 ? 0xA0 : 0x80;
-    const unsigned high = first == 0xED ? 0x9F : 0xBF;
-    return in(byte(1), low, high) && in(byte(2), 0x80, 0xBF) ? 3 : 0;
-  }
-  if (in(first, 0xF0, 0xF4)) {
-    const unsigned low = first == 0xF0 ? 0x90 : 0x80;
-    const unsigned high = first == 0xF4 ? 0x8F : 0xBF;
-    return in(byte(1), low, high) && in(byte(2), 0x80, 0xBF) && in(byte(3), 0x80, 0xBF) ? 4 : 0;
-  }
-  return 0;
-}
-
-// name with each byte that is no part of well-formed UTF-8 written "%XX": a name the
-// library can take, which tells the file it stands for.
-std::string WithStrayBytesEscaped(const std::string& name) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string escaped;
-  for (std::size_t at = 0; at < name.size();) {
-    const std::size_t length = Utf8SequenceAt(name, at);
-    if (length == 0) {
-      const unsigned char byte = static_cast<unsigned char>(name[at++]);
-      escaped += '%';
-      escaped += kHex[byte >> 4];
-      escaped += kHex[byte & 0xF];
-    } else {
-      escaped.append(name, at, length);
-      at += length;
-    }
-  }
-  return escaped;
 }
 
 // The path of a file: URL that names a local file (no host, or "localhost"), with its
