@@ -56,37 +56,20 @@ void AppendEscaped(std::string* shown, unsigned char byte) {
   *shown += kHex[byte & 0xF];
 }
 
-}  // namespace
-
-std::string WithStrayBytesEscaped(const std::string& name) {
-  std::string escaped;
-  escaped.reserve(name.size());
-  for (std::size_t at = 0; at < name.size();) {
-    char32_t code = 0;
-    const std::size_t length = SequenceAt(name, at, &code);
-    if (length == 0) {
-      AppendEscaped(&escaped, static_cast<unsigned char>(name[at++]));
-    } else {
-      escaped.append(name, at, length);
-      at += length;
-    }
-  }
-  return escaped;
-}
-
-std::string ShownInReport(const std::string& text) {
+// text with each byte of no well-formed UTF-8 written "%XX", and, when controls is
+// true, each byte of a sequence that stands for a control too.
+std::string Escaped(const std::string& text, bool controls) {
   std::string shown;
   shown.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     char32_t code = 0;
     const std::size_t length = SequenceAt(text, at, &code);
     if (length == 0) {
-      AppendEscaped(&shown, static_cast<unsigned char>(text[at]));
-      ++at;
+      AppendEscaped(&shown, static_cast<unsigned char>(text[at++]));
       continue;
     }
     for (std::size_t i = 0; i < length; ++i) {
-      if (IsControl(code)) {
+      if (controls && IsControl(code)) {
         AppendEscaped(&shown, static_cast<unsigned char>(text[at + i]));
       } else {
         shown += text[at + i];
@@ -96,5 +79,11 @@ std::string ShownInReport(const std::string& text) {
   }
   return shown;
 }
+
+}  // namespace
+
+std::string WithStrayBytesEscaped(const std::string& name) { return Escaped(name, false); }
+
+std::string ShownInReport(const std::string& text) { return Escaped(text, true); }
 
 }  // namespace kel4

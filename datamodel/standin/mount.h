@@ -26,13 +26,17 @@
 // holding one mounts nothing.
 // Every name is read as a local file and never as a URL, the project path too; a
 // listed relative path whose first segment holds a colon starts with "./", so that
-// it stays a path. Only regular files are opened, without waiting: a FIFO, a device
-// or a folder, named by the project path, a URI entry or an external entity, fails
-// to open as a missing file does. Nothing is fetched over the network: an external
-// entity named by a URL other than a file: URL fails to open. Entities nested in
-// entities stop the parse of a file after 50,000 expansions. Memory running out
-// while a file is parsed fails that file ("<path>: out of memory while parsing"),
-// and the mount goes on.
+// it stays a path. A file is opened by the bytes of its name, whatever file manager
+// the XML library has, and only when it is a regular file, without waiting: a FIFO,
+// a device or a folder fails to open as a missing file does.
+//
+// Files are read as the validation library's checks read them (mount/sources.h,
+// mount/parsebound.h): with the DTD and the external entities they name, read only
+// from the folder of the file that names them, or below it, and never over the
+// network; what a parse produces of entities and defaults, and what the reader keeps,
+// is bounded by what it reads; entities nested in entities stop after 50,000
+// expansions. A file past its bound, or whose parse runs out of memory, fails
+// ("<path>: out of memory while parsing"), and the mount goes on.
 //
 // A data file is XML: a root element "kel" holding one element per object, "type",
 // "value" or "metadata", with the attributes "id", "name", "uri"; "type" (the id of
